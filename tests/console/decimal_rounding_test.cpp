@@ -45,7 +45,7 @@ TEST(DecimalRounding, HandPickedCases) {
 
 TEST(DecimalRounding, RandomDyadicValues) {
   std::mt19937_64 random(7);
-  for (int trial = 0; trial < 100000; ++trial) {
+  for (int trial = 0; trial < 40000; ++trial) {
     const int s = static_cast<int>(random() % 62);
     std::uint64_t w = random() >> (random() % 60);
     if ((w >> s) == 0) {

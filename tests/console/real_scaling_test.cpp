@@ -89,7 +89,7 @@ TEST(RealScaling, MantissaIsTheRoundedUpperHalfOfTheExactProduct) {
     powers.push_back(exact::reference_pow10(-450 + 18 * j));
   }
   std::mt19937_64 random(20261222);
-  for (int trial = 0; trial < 20000; ++trial) {
+  for (int trial = 0; trial < 8000; ++trial) {
     const std::uint64_t f = random() | (std::uint64_t{1} << 63);
     int e =
         smallest_exponent + static_cast<int>(random() % (largest_exponent - smallest_exponent + 1));

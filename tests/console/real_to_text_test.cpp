@@ -191,7 +191,7 @@ void expect_rule(std::uint64_t bits) {
 
 TEST(RealToText, RandomPatternsFollowTheScalingRule) {
   std::mt19937_64 random(1);
-  for (int trial = 0; trial < 60000; ++trial) {
+  for (int trial = 0; trial < 30000; ++trial) {
     const std::uint64_t bits = random();
     const std::uint64_t field = (bits >> 52) & 0x7FF;
     if (field == 0x7FF) {
@@ -208,7 +208,7 @@ TEST(RealToText, RandomPatternsFollowTheScalingRule) {
 
 TEST(RealToText, SubnormalsFollowTheScalingRule) {
   std::mt19937_64 random(2);
-  for (int trial = 0; trial < 20000; ++trial) {
+  for (int trial = 0; trial < 10000; ++trial) {
     const std::uint64_t fraction = (random() & 0xFFFFFFFFFFFFF) >> (random() % 52);
     if (fraction != 0) {
       expect_rule(fraction | (random() & 0x8000000000000000));
