@@ -10,6 +10,7 @@ import concurrent.futures
 import pathlib
 import random
 import sys
+import tempfile
 import time
 import unittest
 
@@ -31,7 +32,7 @@ LINE_MINUS_1 = result_line(b" 1.5865525393292063E-001")
 LINE_1_5 = result_line(b" 9.3319279872946925E-001")
 
 
-def run(stdin: bytes, **kwargs) -> wine_harness.Run:
+def run(stdin: bytes = b"", **kwargs) -> wine_harness.Run:
     return wine_harness.run(EXE, stdin, **kwargs)
 
 
@@ -142,6 +143,21 @@ class Reading(unittest.TestCase):
                 piped, filed = run(stdin), run(stdin, stdin_from_file=True)
                 self.assertEqual((filed.stdout, filed.status), (piped.stdout, piped.status),
                                  filed.describe())
+
+
+class FailingChannels(unittest.TestCase):
+    """Read and write failures of the operating system reach the failure road."""
+
+    def test_a_failed_write_ends_the_run(self):
+        r = run(b"1.5\r\n\r\n", stdout_path="/dev/full")
+        self.assertNotEqual(r.status, 0, r.describe())
+
+    def test_a_failed_read_ends_the_run_after_the_prompt(self):
+        # Reading a directory fails in the operating system, not with end of input.
+        with tempfile.TemporaryDirectory() as directory:
+            r = run(stdin_path=directory)
+        self.assertEqual(r.stdout, PROMPT, r.describe())
+        self.assertNotEqual(r.status, 0, r.describe())
 
 
 class Timing(unittest.TestCase):

@@ -9,6 +9,7 @@ Only the standard library is used; runs may happen in parallel.
 
 from __future__ import annotations
 
+import contextlib
 import dataclasses
 import os
 import pathlib
@@ -42,28 +43,38 @@ def command(exe: os.PathLike | str, *args: str) -> list[str]:
 
 
 def run(exe: os.PathLike | str, stdin: bytes = b"", *, stdin_from_file: bool = False,
+        stdin_path: Optional[os.PathLike | str] = None,
+        stdout_path: Optional[os.PathLike | str] = None,
         timeout: float = DEFAULT_TIMEOUT) -> Run:
-    """Runs exe with stdin delivered through a pipe (default) or from a file."""
-    if stdin_from_file:
-        with tempfile.TemporaryFile() as source:
+    """Runs exe with stdin delivered through a pipe (default), from a file
+    holding `stdin`, or opened from stdin_path (a file, a directory, a
+    device). With stdout_path, standard output goes there and Run.stdout is
+    empty."""
+    with contextlib.ExitStack() as stack:
+        stdout_spec = subprocess.PIPE
+        if stdout_path is not None:
+            stdout_spec = stack.enter_context(open(stdout_path, "wb"))
+        if stdin_path is not None:
+            fd = os.open(stdin_path, os.O_RDONLY)
+            stack.callback(os.close, fd)
+            return _run(exe, fd, None, stdout_spec, timeout)
+        if stdin_from_file:
+            source = stack.enter_context(tempfile.TemporaryFile())
             source.write(stdin)
             source.seek(0)
-            return _run(exe, source, None, timeout)
-    return _run(exe, subprocess.PIPE, stdin, timeout)
+            return _run(exe, source, None, stdout_spec, timeout)
+        return _run(exe, subprocess.PIPE, stdin, stdout_spec, timeout)
 
 
-def _run(exe, stdin_spec, stdin_bytes: Optional[bytes], timeout: float) -> Run:
-    process = subprocess.Popen(command(exe), stdin=stdin_spec, stdout=subprocess.PIPE,
+def _run(exe, stdin_spec, stdin_bytes: Optional[bytes], stdout_spec, timeout: float) -> Run:
+    process = subprocess.Popen(command(exe), stdin=stdin_spec, stdout=stdout_spec,
                                stderr=subprocess.PIPE, start_new_session=True)
     try:
         out, err = process.communicate(stdin_bytes, timeout=timeout)
     except subprocess.TimeoutExpired:
         _kill(process)
         raise Timeout(f"{exe} did not end within {timeout} s")
-    except BrokenPipeError:
-        # The program ended before it took all of its input.
-        out, err = process.communicate(timeout=timeout)
-    return Run(out, err, process.returncode)
+    return Run(out or b"", err, process.returncode)
 
 
 def _kill(process: subprocess.Popen) -> None:
