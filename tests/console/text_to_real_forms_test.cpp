@@ -177,8 +177,7 @@ TEST(TextToReal, OverflowAndUnderflowEdges) {
 TEST(TextToReal, ExponentClamping) {
   const std::string hundred_zero_fraction = "0." + std::string(100, '0') + "1";
   expect_rows({
-      // 10^-101 × 10^100000 would be finite only if the exponent part could
-      // not stop; it reaches 100000, so the result is infinity.
+      // 10^-101 times 10^100000, 10^99999 and 10^409.
       {hundred_zero_fraction + "e100000", true, positive_infinity},
       {hundred_zero_fraction + "e99999", true, positive_infinity},
       {hundred_zero_fraction + "e409", true, bits(1e308)},
