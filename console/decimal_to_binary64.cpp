@@ -46,13 +46,15 @@ std::uint64_t round_to_binary64(std::uint64_t top, bool inexact, int binary_expo
   if (half && (beyond_half || (kept & 1) != 0)) {
     ++kept;
   }
+  // A carry out of 53 bits moves the exponent up; a subnormal that rounds
+  // up to 2^52 is the smallest normal and takes the normal road below.
   int last_bit_exponent = binary_exponent + shift;
   if (kept == 2 * hidden_bit) {
     kept = hidden_bit;
     ++last_bit_exponent;
   }
   if (kept < hidden_bit) {
-    return kept; // subnormal or zero; a carry into 2^52 gives the smallest normal
+    return kept; // subnormal or zero, its last bit standing for 2^-1074
   }
   const int biased_exponent = last_bit_exponent + 1075;
   if (biased_exponent >= 2047) {
