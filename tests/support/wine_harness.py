@@ -15,6 +15,7 @@ import os
 import pathlib
 import subprocess
 import tempfile
+import threading
 import time
 from typing import Optional
 
@@ -49,32 +50,58 @@ def run(exe: os.PathLike | str, stdin: bytes = b"", *, stdin_from_file: bool = F
     """Runs exe with stdin delivered through a pipe (default), from a file
     holding `stdin`, or opened from stdin_path (a file, a directory, a
     device). With stdout_path, standard output goes there and Run.stdout is
-    empty."""
+    empty.
+
+    Standard output and standard error are collected in files, not pipes:
+    Wine's own background processes, started when its server starts, inherit
+    the descriptors and would hold a pipe open after the program has ended."""
     with contextlib.ExitStack() as stack:
-        stdout_spec = subprocess.PIPE
+        out = None
         if stdout_path is not None:
             stdout_spec = stack.enter_context(open(stdout_path, "wb"))
+        else:
+            out = stdout_spec = stack.enter_context(tempfile.TemporaryFile())
+        err = stack.enter_context(tempfile.TemporaryFile())
         if stdin_path is not None:
-            fd = os.open(stdin_path, os.O_RDONLY)
-            stack.callback(os.close, fd)
-            return _run(exe, fd, None, stdout_spec, timeout)
-        if stdin_from_file:
-            source = stack.enter_context(tempfile.TemporaryFile())
-            source.write(stdin)
-            source.seek(0)
-            return _run(exe, source, None, stdout_spec, timeout)
-        return _run(exe, subprocess.PIPE, stdin, stdout_spec, timeout)
+            stdin_spec = os.open(stdin_path, os.O_RDONLY)
+            stack.callback(os.close, stdin_spec)
+        elif stdin_from_file:
+            stdin_spec = stack.enter_context(tempfile.TemporaryFile())
+            stdin_spec.write(stdin)
+            stdin_spec.seek(0)
+        else:
+            stdin_spec = subprocess.PIPE
+        process = subprocess.Popen(command(exe), stdin=stdin_spec, stdout=stdout_spec,
+                                   stderr=err, start_new_session=True)
+        if stdin_spec is subprocess.PIPE:
+            _feed(process, stdin)
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            _kill(process)
+            raise Timeout(f"{exe} did not end within {timeout} s")
+        return Run(_read(out) if out is not None else b"", _read(err), process.returncode)
 
 
-def _run(exe, stdin_spec, stdin_bytes: Optional[bytes], stdout_spec, timeout: float) -> Run:
-    process = subprocess.Popen(command(exe), stdin=stdin_spec, stdout=stdout_spec,
-                               stderr=subprocess.PIPE, start_new_session=True)
-    try:
-        out, err = process.communicate(stdin_bytes, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        _kill(process)
-        raise Timeout(f"{exe} did not end within {timeout} s")
-    return Run(out or b"", err, process.returncode)
+def _feed(process: subprocess.Popen, data: bytes) -> None:
+    """Writes stdin from a thread, so that a program that stops reading (or
+    ends) does not block the test; a closed pipe just ends the feeding."""
+    def feed():
+        try:
+            process.stdin.write(data)
+        except (BrokenPipeError, OSError):
+            pass
+        finally:
+            try:
+                process.stdin.close()
+            except (BrokenPipeError, OSError):
+                pass
+    threading.Thread(target=feed, daemon=True).start()
+
+
+def _read(f) -> bytes:
+    f.seek(0)
+    return f.read()
 
 
 def _kill(process: subprocess.Popen) -> None:
@@ -82,7 +109,7 @@ def _kill(process: subprocess.Popen) -> None:
         os.killpg(process.pid, 9)
     except ProcessLookupError:
         pass
-    process.communicate()
+    process.wait()
 
 
 class Interactive:
