@@ -121,8 +121,9 @@ definition = open(host_def).read()
 library = re.search(r"^LIBRARY\s+(\S+)", definition, re.M)
 check(library is not None and library.group(1) == "Normlib.dll",
       'host module definition: LIBRARY Normlib.dll')
-definition_exports = re.findall(r"^\s+(\w+)\s+@(\d+)\s*$", definition.split("EXPORTS", 1)[-1], re.M)
-check(definition_exports == [("fnorm", "1")], "host module definition: fnorm @1",
+body = [line.split(";")[0].strip() for line in definition.split("EXPORTS", 1)[-1].splitlines()]
+definition_exports = [line for line in body if line]
+check(definition_exports == ["fnorm"], "host module definition: exactly fnorm, by name",
       str(definition_exports))
 
 print("PASS" if not failures else f"FAIL: {len(failures)} failed")
