@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Reads Normlib.dll back with binutils (objdump -p/-f/-h, nm) and checks its
-structure: machine and subsystem, the export directory field by field, the
-export's address being the core routine FNORM itself, base relocations
-present, no TLS directory and no resources, only system libraries imported,
-debug information kept; and that the module definition for hosts names the
-same export.
+"""Reads Normlib.dll back with binutils (objdump -p/-f/-h, nm, addr2line) and
+checks its structure: machine and subsystem, the export directory field by
+field, the export's address being the core routine FNORM itself, base
+relocations present, no TLS directory and no resources, only system
+libraries imported, the core's debug information kept; and that the module
+definition for hosts names the same export.
 
 usage: check_structure.py OBJDUMP Normlib.dll Normlib.def
 """
@@ -14,6 +14,7 @@ import sys
 
 objdump, dll, host_def = sys.argv[1:4]
 nm = re.sub(r"objdump(\.exe)?$", r"nm\1", objdump)
+addr2line = re.sub(r"objdump(\.exe)?$", r"addr2line\1", objdump)
 
 
 def tool(*args):
@@ -112,9 +113,14 @@ imported = re.findall(r"^\s*DLL Name: (\S+)$", private, re.M)
 check(imported and all(d.lower() in ("kernel32.dll", "ntdll.dll") for d in imported),
       "imports only kernel32/ntdll", str(imported))
 
-# The core's debug information stays in the file.
+# The core's debug information stays in the file: FNORM's address resolves
+# to its source line.
 check(re.search(r"\s\.debug_info\s", sections) and re.search(r"\s\.debug_line\s", sections),
       "debug information (.debug_info, .debug_line) present")
+if fnorm_symbol:
+    line = tool(addr2line, "-e", dll, "0x" + fnorm_symbol.group(1)).strip()
+    check(re.search(r"core/utrapeze\.cpp:\d+$", line.replace("\\", "/")) is not None,
+          "FNORM's address resolves to a line of core/utrapeze.cpp", line)
 
 # The module definition for hosts' import libraries names the same export.
 definition = open(host_def).read()
