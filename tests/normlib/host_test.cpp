@@ -66,6 +66,25 @@ Fnorm find_fnorm(HMODULE library) {
   return reinterpret_cast<Fnorm>(reinterpret_cast<void *>(GetProcAddress(library, "fnorm")));
 }
 
+// The base address the library file asks for, read from its headers on disk.
+std::uint64_t preferred_base(const char *file) {
+  unsigned char headers[4096] = {};
+  DWORD got = 0;
+  HANDLE handle =
+      CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return 0;
+  }
+  ReadFile(handle, headers, sizeof headers, &got, nullptr);
+  CloseHandle(handle);
+  auto dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(headers);
+  if (got < sizeof headers || dos->e_lfanew <= 0 || dos->e_lfanew > 2048) {
+    return 0;
+  }
+  return reinterpret_cast<const IMAGE_NT_HEADERS64 *>(headers + dos->e_lfanew)
+      ->OptionalHeader.ImageBase;
+}
+
 bool inside_image(HMODULE module, const void *address) {
   auto base = reinterpret_cast<const unsigned char *>(module);
   auto dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
@@ -312,15 +331,28 @@ int run_checks() {
   FreeLibrary(first.probe);
   check(FreeLibrary(first.library) != 0 && GetModuleHandleA("Normlib.dll") == nullptr,
         "FreeLibrary unloads the library");
+  // Taking the preferred base makes the loader place the library elsewhere:
+  // the second load runs relocated.
+  std::uint64_t preferred = preferred_base("Normlib.dll");
+  void *taken =
+      VirtualAlloc(reinterpret_cast<void *>(preferred), 0x10000, MEM_RESERVE, PAGE_NOACCESS);
+  check(preferred != 0 && taken == reinterpret_cast<void *>(preferred),
+        "the library's preferred base is taken");
   LoadObservation second;
   run_on_new_thread([&] { second = load_with(second_loader); });
-  check_load(second, second_loader, "load on another thread after the unload");
+  std::printf("      preferred base %016llx, second load at %016llx\n",
+              static_cast<unsigned long long>(preferred),
+              static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(second.library)));
+  check(second.library != nullptr && reinterpret_cast<std::uintptr_t>(second.library) != preferred,
+        "the library loads at another base");
+  check_load(second, second_loader, "load on another thread after the unload, relocated");
   if (second.library != nullptr) {
     Fnorm again = find_fnorm(second.library);
     check(again != nullptr && bits(again(1.5)) == bits(FNORM(1.5)), "the reloaded fnorm works");
     FreeLibrary(second.probe);
     FreeLibrary(second.library);
   }
+  VirtualFree(taken, 0, MEM_RELEASE);
 
   std::printf("%s: %d failed\n", failures == 0 ? "PASS" : "FAIL", failures);
   return failures == 0 ? 0 : 1;
