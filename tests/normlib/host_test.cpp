@@ -305,6 +305,33 @@ void check_load(const LoadObservation &seen, const HostFpState &chosen, const ch
   }
 }
 
+// The entry point's return values, called directly as the loader calls it:
+// all 32 bits set for process attach, 0 for the other notifications.
+void check_entry_returns(HMODULE library) {
+  auto base = reinterpret_cast<const unsigned char *>(library);
+  auto nt = reinterpret_cast<const IMAGE_NT_HEADERS64 *>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER *>(base)->e_lfanew);
+  using Entry = DWORD (*)(HINSTANCE, DWORD, void *);
+  auto entry = reinterpret_cast<Entry>(
+      reinterpret_cast<std::uintptr_t>(base + nt->OptionalHeader.AddressOfEntryPoint));
+  DWORD returns[4] = {};
+  run_on_new_thread([&] {
+    HostFpState own = read_host_fp();
+    LCID locale = GetThreadLocale();
+    returns[3] = entry(library, DLL_THREAD_DETACH, nullptr);
+    returns[2] = entry(library, DLL_THREAD_ATTACH, nullptr);
+    returns[1] = entry(library, DLL_PROCESS_ATTACH, nullptr);
+    returns[0] = entry(library, DLL_PROCESS_DETACH, nullptr);
+    set_host_fp(own);
+    SetThreadLocale(locale);
+  });
+  std::printf("      entry returns: process detach %08lx, process attach %08lx, thread attach "
+              "%08lx, thread detach %08lx\n",
+              returns[0], returns[1], returns[2], returns[3]);
+  check(returns[1] == 0xFFFFFFFFu && returns[0] == 0 && returns[2] == 0 && returns[3] == 0,
+        "the entry returns all 32 bits set for process attach, 0 otherwise");
+}
+
 int run_checks() {
   HostFpState plain = entry_state_of_new_thread();
   std::printf("      without the library a new thread enters with x87 %04x MXCSR %08lx\n",
@@ -349,6 +376,7 @@ int run_checks() {
   if (second.library != nullptr) {
     Fnorm again = find_fnorm(second.library);
     check(again != nullptr && bits(again(1.5)) == bits(FNORM(1.5)), "the reloaded fnorm works");
+    check_entry_returns(second.library);
     FreeLibrary(second.probe);
     FreeLibrary(second.library);
   }
