@@ -2,7 +2,8 @@
 // observe of it: the exports, fnorm's bits against the core linked into this
 // program, the floating-point state of the host's threads around loading,
 // faults raised inside the library, the loading thread's locale, unloading
-// and reloading, and many threads calling at once.
+// and reloading at another base, the entry point's return values, and many
+// threads calling at once.
 //
 //   host_test              the checks; exit status 0 when all pass
 //   host_test --quiet N    load, call, start a thread, unload, load again and
