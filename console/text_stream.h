@@ -88,7 +88,7 @@ enum class TokenScan : std::uint8_t {
 };
 struct RealToken {
   std::uint32_t length = 0;
-  char text[max_real_token_length]{};
+  char text[max_real_token_length]; // only [0, length) is set
 };
 TokenScan scan_real_token(TextStream &stream, RealToken &token);
 
