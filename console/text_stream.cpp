@@ -71,11 +71,10 @@ void refill(TextStream &stream) {
 }
 
 // Inside a scan: the consumed byte emptied the buffer and the next byte is to
-// be examined. A refill that failed earlier in the same step (the only way
-// the pending error can be set inside a step) counts as end of input, so no
-// further read is made. True when a byte is available.
+// be examined. True when a byte is available. Every scan ends when this gives
+// false, so a failed refill counts as end of input for the rest of its step.
 bool refill_inside_scan(TextStream &stream) {
-  if (input_empty(stream) && pending_error == 0)
+  if (input_empty(stream))
     refill(stream);
   return !input_empty(stream);
 }

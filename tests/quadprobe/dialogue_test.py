@@ -7,6 +7,7 @@ Usage: dialogue_test.py <Quadprobe.exe> [unittest arguments, e.g. a class name]
 from __future__ import annotations
 
 import concurrent.futures
+import dataclasses
 import pathlib
 import random
 import sys
@@ -64,15 +65,19 @@ class NormalRoad(unittest.TestCase):
 # Inputs that end normally, with the stdout they give. A row's expectation is
 # either a known result line or the output of a plain input denoting the same
 # number (so the row checks the reading, whatever the value's text).
-SAME_AS = object()
+@dataclasses.dataclass(frozen=True)
+class SameAs:
+    plain_input: bytes
+
+
 READING_ROWS = [
     # Blank lines, blanks and a tab before the number; junk after it.
-    (b"\r\n \t \r\n-2.5e-1  junk\r\n\r\n", (SAME_AS, b"-0.25\r\n")),
-    (b"7 8\r\n\r\n", (SAME_AS, b"7\r\n")),
-    (b"+7\r\n", (SAME_AS, b"7\r\n")),
-    (b"007\r\n", (SAME_AS, b"7\r\n")),
-    (b".5\r\n", (SAME_AS, b"0.5\r\n")),
-    (b"5.\r\n", (SAME_AS, b"5\r\n")),
+    (b"\r\n \t \r\n-2.5e-1  junk\r\n\r\n", SameAs(b"-0.25\r\n")),
+    (b"7 8\r\n\r\n", SameAs(b"7\r\n")),
+    (b"+7\r\n", SameAs(b"7\r\n")),
+    (b"007\r\n", SameAs(b"7\r\n")),
+    (b".5\r\n", SameAs(b"0.5\r\n")),
+    (b"5.\r\n", SameAs(b"5\r\n")),
     (b".\r\n", LINE_0),
     (b"-.\r\n", LINE_0),
     (b"e5\r\n", LINE_0),
@@ -94,7 +99,7 @@ READING_ROWS = [
     (b"1\x002\r\n", LINE_1),
     (b"\x00\x01\x1f 1\r\n", LINE_1),
     # The end-of-input mark right after the number stops both line skips.
-    (b"5\x1a", (SAME_AS, b"5\r\n")),
+    (b"5\x1a", SameAs(b"5\r\n")),
     (b"1.5\x1a\r\n\r\n", LINE_1_5),
     # A lone CR ends the line; the closing pause takes "2" and LF.
     (b"1.5\r2\n", LINE_1_5),
@@ -118,11 +123,11 @@ FAILING_ROWS = [
 
 class Reading(unittest.TestCase):
     def test_rows_that_end_normally(self):
-        plain = sorted({e[1] for _, e in READING_ROWS if isinstance(e, tuple)})
+        plain = sorted({e.plain_input for _, e in READING_ROWS if isinstance(e, SameAs)})
         plain_runs = dict(zip(plain, run_all(plain)))
         for (stdin, expected), r in zip(READING_ROWS, run_all([s for s, _ in READING_ROWS])):
-            if isinstance(expected, tuple):
-                reference = plain_runs[expected[1]]
+            if isinstance(expected, SameAs):
+                reference = plain_runs[expected.plain_input]
                 self.assertEqual(reference.status, 0, reference.describe())
                 expected = reference.stdout
             with self.subTest(stdin=stdin[:40]):
