@@ -109,6 +109,8 @@ READING_ROWS = [
     (b"1.5\n", LINE_1_5),
     # Only blanks and line ends: q = 0, no error.
     (b"  \r\n\t\r\n  ", LINE_0),
+    # Blanks over many deliveries before the number.
+    (b" " * 4000 + b"1\r\n", LINE_1),
 ]
 
 # Inputs that end with a failure report: nothing behind the prompt on
@@ -198,6 +200,22 @@ class Timing(unittest.TestCase):
             p.send(b"1.5\r\n")
             p.wait_for_output(LINE_1_5)
             p.close_input()
+            r = p.finish()
+        self.assertEqual((r.stdout, r.status), (LINE_1_5, 0))
+
+    def test_a_cr_ending_a_delivery_waits_for_the_next_one(self):
+        # The line skip after the number makes one more read to see whether
+        # LF follows the CR; the LF then belongs to the number's line.
+        with wine_harness.Interactive(EXE) as p:
+            p.wait_for_output(PROMPT)
+            p.send(b"1.5\r")
+            time.sleep(0.3)
+            self.assertEqual(p.output(), PROMPT, "no result before the byte after the CR")
+            p.send(b"\n")
+            self.assertEqual(p.wait_for_output(LINE_1_5), LINE_1_5)
+            time.sleep(0.2)
+            self.assertTrue(p.running(), "the LF was the number's; the pause still waits")
+            p.send(b"\r\n")
             r = p.finish()
         self.assertEqual((r.stdout, r.status), (LINE_1_5, 0))
 
