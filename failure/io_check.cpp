@@ -5,7 +5,8 @@
 
 void io_check() {
   std::uint16_t &pending = console::pending_io_error();
-  if (pending == 0) return;
+  if (pending == 0)
+    return;
   const std::uint16_t number = pending;
   pending = 0;
   halt(number);
