@@ -20,7 +20,8 @@ namespace {
 
 // One step outward; false when the state cannot be stepped safely.
 bool step_outward(CONTEXT &context, std::uint64_t low, std::uint64_t high) {
-  if (context.Rsp < low || context.Rsp + 8 > high) return false;
+  if (context.Rsp < low || context.Rsp + 8 > high)
+    return false;
   DWORD64 image_base = 0;
   PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(context.Rip, &image_base, nullptr);
   if (entry == nullptr) {
@@ -46,10 +47,14 @@ std::uint32_t collect_callers(CONTEXT &context, std::uint64_t skip_at_or_below,
   // Bounded also in steps, so that a state that does not rise cannot loop.
   for (std::uint32_t steps = 0; steps < 1024 && count < max_callers; ++steps) {
     const std::uint64_t before = context.Rsp;
-    if (!step_outward(context, low, high)) break;
-    if (context.Rip == 0) break;
-    if (context.Rsp <= before) break;
-    if (context.Rsp <= skip_at_or_below) continue;
+    if (!step_outward(context, low, high))
+      break;
+    if (context.Rip == 0)
+      break;
+    if (context.Rsp <= before)
+      break;
+    if (context.Rsp <= skip_at_or_below)
+      continue;
     callers[count++] = context.Rip;
   }
   return count;
@@ -63,7 +68,8 @@ std::uint64_t caller_frame(std::uint64_t return_address, std::uint64_t caller_rs
   context.Rbp = caller_rbp;
   DWORD64 image_base = 0;
   PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(return_address, &image_base, nullptr);
-  if (entry == nullptr) return caller_rbp;
+  if (entry == nullptr)
+    return caller_rbp;
   void *handler_data = nullptr;
   DWORD64 establisher = 0;
   RtlVirtualUnwind(UNW_FLAG_NHANDLER, image_base, return_address, entry, &context, &handler_data,

@@ -8,9 +8,15 @@ RecordedRunTimeError recorded{};
 ExceptionObject fresh_object{};
 } // namespace
 
-FailureForm failure_form() { return form; }
-void set_failure_form(FailureForm new_form) { form = new_form; }
-RecordedRunTimeError &recorded_run_time_error() { return recorded; }
+FailureForm failure_form() {
+  return form;
+}
+void set_failure_form(FailureForm new_form) {
+  form = new_form;
+}
+RecordedRunTimeError &recorded_run_time_error() {
+  return recorded;
+}
 
 void raise_run_time_error(std::uint16_t number, std::uint64_t address, std::uint64_t frame) {
   if (form == FailureForm::exception_layer) {

@@ -8,3 +8,13 @@ extern "C" {
 // top_level_wrapper.S), so that the return address and the caller frame exist.
 void io_check();
 }
+
+// The I/O check as a program body writes it after a console statement: the
+// call, then one instruction of the same source line. The return address of
+// the check, which the failure report names, then lies on the line of the
+// statement that failed; after a bare call it would lie on the next one.
+#define IO_CHECK()                                                                                 \
+  do {                                                                                             \
+    io_check();                                                                                    \
+    __asm__ volatile("nop");                                                                       \
+  } while (0)

@@ -25,8 +25,7 @@ void raise_exception(const ExceptionObject &object, std::uint64_t address, std::
 
 // Called by the I/O check with the pending error number it has taken.
 extern "C" [[noreturn]] void io_check_failed(std::uint32_t number, std::uint64_t return_address,
-                                             std::uint64_t caller_rsp,
-                                             std::uint64_t caller_rbp) {
+                                             std::uint64_t caller_rsp, std::uint64_t caller_rbp) {
   failure::raise_run_time_error(static_cast<std::uint16_t>(number), return_address,
                                 failure::caller_frame(return_address, caller_rsp, caller_rbp));
 }

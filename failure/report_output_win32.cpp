@@ -25,7 +25,6 @@ bool write_report_line(console::TextStream &stream, std::string_view text) {
   return ok;
 }
 
-
 ReportOutput output_on(console::TextStream &stream) {
   return {[](void *context, std::string_view text) {
             return write_report_line(*static_cast<console::TextStream *>(context), text);
@@ -58,8 +57,8 @@ void report_plain_run_time_error(const RecordedRunTimeError &error) {
   const FrameReader reader{read_frame, nullptr};
   const FrameWalkLimits limits{reinterpret_cast<std::uint64_t>(__builtin_frame_address(0)),
                                stack_top(), true};
-  write_plain_run_time_error_report(output_on(console::standard_streams().std_error),
-                                    error.number, error.address, error.frame, reader, limits);
+  write_plain_run_time_error_report(output_on(console::standard_streams().std_error), error.number,
+                                    error.address, error.frame, reader, limits);
 }
 
 } // namespace failure

@@ -32,9 +32,11 @@ void take_exception(const EXCEPTION_RECORD &record, const CONTEXT &fault_context
     pending.address = record.ExceptionInformation[0];
     pending.object = reinterpret_cast<const ExceptionObject *>(record.ExceptionInformation[1]);
     pending.caller_count = static_cast<std::uint32_t>(record.ExceptionInformation[2]);
-    if (pending.caller_count > max_callers) pending.caller_count = max_callers;
+    if (pending.caller_count > max_callers)
+      pending.caller_count = max_callers;
     const auto *callers = reinterpret_cast<const std::uint64_t *>(record.ExceptionInformation[3]);
-    for (std::uint32_t i = 0; i < pending.caller_count; ++i) pending.callers[i] = callers[i];
+    for (std::uint32_t i = 0; i < pending.caller_count; ++i)
+      pending.callers[i] = callers[i];
     pending.number = 217;
     return;
   }
@@ -51,7 +53,8 @@ void take_exception(const EXCEPTION_RECORD &record, const CONTEXT &fault_context
   }
   CONTEXT walk = fault_context;
   pending.caller_count = collect_callers(walk, 0, pending.callers);
-  if (mapping.reset) reset_fp_control();
+  if (mapping.reset)
+    reset_fp_control();
 }
 
 [[noreturn]] void report_and_halt() {
@@ -82,21 +85,22 @@ extern "C" EXCEPTION_DISPOSITION top_level_handler(EXCEPTION_RECORD *record,
     }
     take_exception(*record, *context);
     alignas(16) static CONTEXT unwind_context;
-    RtlUnwindEx(establisher_frame, reinterpret_cast<void *>(&program_body_resume), record,
-                nullptr, &unwind_context, nullptr);
+    RtlUnwindEx(establisher_frame, reinterpret_cast<void *>(&program_body_resume), record, nullptr,
+                &unwind_context, nullptr);
     // RtlUnwindEx calls this handler again with the target-unwind flag, which
     // halts; it does not come back here.
     halt(pending.number);
   }
-  if (record->ExceptionFlags & EXCEPTION_TARGET_UNWIND) report_and_halt();
+  if (record->ExceptionFlags & EXCEPTION_TARGET_UNWIND)
+    report_and_halt();
   return ExceptionContinueSearch;
 }
 
 // The guard of guarded_read_frame: a fault on its loads resumes at its
 // failure exit, which returns 0.
 extern "C" void guarded_read_failed();
-extern "C" EXCEPTION_DISPOSITION frame_read_guard(EXCEPTION_RECORD *record, void *, CONTEXT *context,
-                                                  DISPATCHER_CONTEXT *) {
+extern "C" EXCEPTION_DISPOSITION frame_read_guard(EXCEPTION_RECORD *record, void *,
+                                                  CONTEXT *context, DISPATCHER_CONTEXT *) {
   if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_NONCONTINUABLE))
     return ExceptionContinueSearch;
   context->Rip = reinterpret_cast<DWORD64>(&guarded_read_failed);

@@ -12,7 +12,8 @@ StandardStreams streams;
 std::uint16_t pending = 0;
 
 void write_out(TextStream &stream) {
-  if (stream.position == 0) return;
+  if (stream.position == 0)
+    return;
   DWORD written = 0;
   if (!WriteFile(stream.channel.handle, stream.buffer, stream.position, &written, nullptr) ||
       written != stream.position)
@@ -22,7 +23,8 @@ void write_out(TextStream &stream) {
 
 void append(TextStream &stream, std::string_view text) {
   for (char c : text) {
-    if (stream.position == stream_buffer_size) write_out(stream);
+    if (stream.position == stream_buffer_size)
+      write_out(stream);
     stream.buffer[stream.position++] = static_cast<std::uint8_t>(c);
   }
 }
@@ -33,8 +35,12 @@ void open_output(TextStream &stream, DWORD which) {
 }
 } // namespace
 
-std::uint16_t &pending_io_error() { return pending; }
-StandardStreams &standard_streams() { return streams; }
+std::uint16_t &pending_io_error() {
+  return pending;
+}
+StandardStreams &standard_streams() {
+  return streams;
+}
 
 void open_standard_streams() {
   streams.input.mode = StreamMode::read;
@@ -46,27 +52,34 @@ void open_standard_streams() {
 }
 
 void write_text(TextStream &stream, std::string_view text, std::int32_t width) {
-  if (pending != 0) return;
+  if (pending != 0)
+    return;
   for (std::int32_t pad = static_cast<std::int32_t>(text.size()); pad < width; ++pad)
     append(stream, " ");
   append(stream, text);
 }
 
 void write_line_end(TextStream &stream) {
-  if (pending != 0) return;
+  if (pending != 0)
+    return;
   append(stream, "\r\n");
   flush_output(stream);
 }
 
-void flush_output(TextStream &stream) { write_out(stream); }
-
-void flush_standard_outputs() {
-  for (TextStream *s : {&streams.output, &streams.std_output, &streams.error_output,
-                        &streams.std_error})
-    if (s->mode == StreamMode::write) write_out(*s);
+void flush_output(TextStream &stream) {
+  write_out(stream);
 }
 
-double read_real(TextStream &) { return 0; }
+void flush_standard_outputs() {
+  for (TextStream *s :
+       {&streams.output, &streams.std_output, &streams.error_output, &streams.std_error})
+    if (s->mode == StreamMode::write)
+      write_out(*s);
+}
+
+double read_real(TextStream &) {
+  return 0;
+}
 void skip_line(TextStream &) {}
 
 } // namespace console
