@@ -166,6 +166,26 @@ def _():
             routine_line(lines[1], routine, rc.line_of(source, marker))
 
 
+@case("start-up loads x87 control word 1332 and MXCSR 1900 in both forms")
+def _():
+    for program in (layer, plain):
+        run = rc.run(wine_run, program, ["controls"])
+        assert run.stdout == b"q = 1332 1900 Surface = done\r\n", run.stdout
+
+
+@case("multiple-trap code: the number comes from the flags saved with the fault")
+def _():
+    # The handler resets MXCSR before the report; both forms must still give
+    # the overflow that the fault-time flags name, not "no flag" (255).
+    lines = unhandled(rc.run(wine_run, layer, ["multiple"]),
+                      "EOverflow: Floating point overflow", layer)
+    assert lines[2].endswith("  main,  line %d of failure_probe.cpp"
+                             % rc.line_of(source, "line:call-multiple")), lines[2]
+    run = rc.run(wine_run, plain, ["multiple"])
+    assert run.rc == 205, run.rc
+    assert rc.split_lines(run.stdout[4:])[0].startswith("Runtime error 205 at $"), run.stdout
+
+
 @case("plain form: a failed write gives 101 on standard error")
 def _():
     run = rc.run(wine_run, plain, ["ok"], stdout_path="/dev/full")
