@@ -173,6 +173,12 @@ def _():
         assert run.stdout == b"q = 1332 1900 Surface = done\r\n", run.stdout
 
 
+@case("the guarded frame read of the frame-link walk survives unreadable memory")
+def _():
+    run = rc.run(wine_run, plain, ["guard"])
+    assert (run.rc, run.stdout) == (0, b"q = 001 12345678 Surface = done\r\n"), vars(run)
+
+
 @case("multiple-trap code: the number comes from the flags saved with the fault")
 def _():
     # The handler resets MXCSR before the report; both forms must still give

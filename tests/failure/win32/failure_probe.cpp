@@ -27,6 +27,9 @@ __attribute__((noinline)) int READ_ZERO(volatile int *p) { return *p; }
 }
 // clang-format on
 
+extern "C" int guarded_read_frame(std::uint64_t frame, std::uint64_t *link,
+                                  std::uint64_t *return_address);
+
 namespace {
 
 bool scenario_is(const char *name) {
@@ -66,6 +69,24 @@ void write_control_words(console::TextStream &out) {
   console::write_text(out, text.text(), 0);
 }
 
+// Reads frames through the guarded reader of the frame-link walk: an
+// unreadable address gives 0, a readable one 1 and its two words.
+void write_guarded_reads(console::TextStream &out) {
+  std::uint64_t frame[2] = {0x1234, 0x5678};
+  std::uint64_t link = 0, ret = 0;
+  failure::LineBuffer text;
+  text.append_decimal(static_cast<std::uint32_t>(guarded_read_frame(0x10, &link, &ret)));
+  text.append_decimal(
+      static_cast<std::uint32_t>(guarded_read_frame(0x7FFFFFFFFFF8ull, &link, &ret)));
+  text.append_decimal(static_cast<std::uint32_t>(
+      guarded_read_frame(reinterpret_cast<std::uint64_t>(frame), &link, &ret)));
+  text.append(" ");
+  text.append_hex(static_cast<std::uint32_t>(link));
+  text.append_hex(static_cast<std::uint32_t>(ret));
+  text.append(" ");
+  console::write_text(out, text.text(), 0);
+}
+
 std::uint16_t io_error_of_scenario() {
   const struct {
     const char *name;
@@ -96,6 +117,7 @@ int main() {
   if (scenario_is("external")) RaiseException(0xE0ABCDEF, 0, 0, nullptr);
   if (scenario_is("multiple")) raise_multiple_traps(); // line:call-multiple
   if (scenario_is("controls")) write_control_words(streams.output);
+  if (scenario_is("guard")) write_guarded_reads(streams.output);
   console::write_text(streams.output, "Surface = done", 0);
   IO_CHECK();
   console::write_line_end(streams.output);
