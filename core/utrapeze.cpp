@@ -1,0 +1,51 @@
+#include "core/utrapeze.h"
+
+#include "core/density.h"
+#include "core/signalling_compare.h"
+#include "core/walk.h"
+
+// Both routines stay real functions with their own names in the debug
+// information: the failure reports name them in their back-trace lines.
+#if defined(__clang__)
+#define UTRAPEZE_ROUTINE __attribute__((noinline))
+#else
+#define UTRAPEZE_ROUTINE __attribute__((noipa))
+#endif
+
+namespace {
+// The integration step, in the module's writable data. Nothing writes it; the
+// section attribute keeps the compiler from moving it to read-only data.
+[[gnu::section(".data")]] double EPSILON = 1e-05;
+} // namespace
+
+extern "C" {
+
+UTRAPEZE_ROUTINE double TRAPEZE_NORMALE(double A, double B) {
+  if (utrapeze::less(B, A)) {
+    return 0.0;
+  }
+  const double TEMP = utrapeze::kDensityFactor;
+  const double SURFACE = 0.0;
+  const double X = A;
+  if (!utrapeze::less(X, B)) {
+    return SURFACE;
+  }
+  // The first step's density, squared here so that an abscissa too large to
+  // square overflows in this routine, at the start of the walk.
+  const double SQUARE = utrapeze::opaque(X * X);
+  const double FX = utrapeze::exponential(SQUARE * -0.5) * TEMP;
+  const double step = *static_cast<volatile double *>(&EPSILON);
+  return utrapeze::walk(X, FX, B, step);
+}
+
+UTRAPEZE_ROUTINE double FNORM(double Q) {
+  if (utrapeze::equal(Q, 0.0)) {
+    return 0.5;
+  }
+  if (utrapeze::less(Q, 0.0)) {
+    return 0.5 - TRAPEZE_NORMALE(Q, 0.0);
+  }
+  return TRAPEZE_NORMALE(0.0, Q) + 0.5;
+}
+
+} // extern "C"

@@ -1,0 +1,50 @@
+#pragma once
+// The integration written out plainly, as the oracle of the core's tests:
+// every step adds EPSILON to the abscissa, evaluates the density at both ends
+// (two exponentials per step), shortens the last step to end on B, and adds
+// the trapezoid to the running sum. Only for arguments whose walk ends.
+
+#include "core/exponential.h"
+
+namespace reference {
+
+inline constexpr double kEpsilon = 1e-05;
+inline constexpr double kTemp = 0.3989422804014327;
+
+inline double density(double x) {
+  return utrapeze::exponential((x * x) * -0.5) * kTemp;
+}
+
+inline double trapeze_normale(double a, double b) {
+  if (b < a) {
+    return 0.0;
+  }
+  double surface = 0.0;
+  double x = a;
+  while (x < b) {
+    double x_next = x + kEpsilon;
+    const bool shortened = x_next > b;
+    if (shortened) {
+      x_next = b;
+    }
+    const double fx = density(x);
+    const double fx_next = density(x_next);
+    const double width = shortened ? b - x : kEpsilon;
+    const double trapeze = ((fx + fx_next) * width) * 0.5;
+    surface = surface + trapeze;
+    x = x_next;
+  }
+  return surface;
+}
+
+inline double fnorm(double q) {
+  if (q == 0.0) {
+    return 0.5;
+  }
+  if (q < 0.0) {
+    return 0.5 - trapeze_normale(q, 0.0);
+  }
+  return trapeze_normale(0.0, q) + 0.5;
+}
+
+} // namespace reference
