@@ -14,12 +14,16 @@ failures = []
 
 
 def loaded(program):
-    base = rc.load_bases(wine_run, program, ["ok"])[os.path.basename(program).lower()]
-    return {program: base}
+    bases = rc.load_bases(wine_run, program, ["ok"])
+    found = {program: bases[os.path.basename(program).lower()]}
+    library = os.path.join(os.path.dirname(program), "Normlib.dll")
+    if "normlib.dll" in bases:
+        found[library] = bases["normlib.dll"]
+    return found
 
 
 modules = {layer: loaded(layer), plain: loaded(plain)}
-assert all(modules.values())
+assert len(modules[plain]) == 2, "Normlib.dll is not loaded by the plain-form program"
 
 
 def case(name):
@@ -190,6 +194,36 @@ def _():
     run = rc.run(wine_run, plain, ["multiple"])
     assert run.rc == 205, run.rc
     assert rc.split_lines(run.stdout[4:])[0].startswith("Runtime error 205 at $"), run.stdout
+
+
+@case("core faults: FNORM linked in (exception layer) and inside Normlib (plain form)")
+def _():
+    nan_line = rc.line_of(source, "line:call-fnorm-nan")
+    overflow_line = rc.line_of(source, "line:call-fnorm-overflow")
+    lines = unhandled(rc.run(wine_run, layer, ["fnorm-nan"]),
+                      "EInvalidOp: Invalid floating point operation", layer)
+    assert "  FNORM,  line " in lines[0] and lines[0].endswith(" of utrapeze.cpp"), lines[0]
+    routine_line(lines[1], "main", nan_line)
+    lines = unhandled(rc.run(wine_run, layer, ["fnorm-overflow"]),
+                      "EOverflow: Floating point overflow", layer)
+    assert "  TRAPEZE_NORMALE,  line " in lines[0], lines[0]
+    assert "  FNORM,  line " in lines[1], lines[1]
+    routine_line(lines[2], "main", overflow_line)
+    library_base = [b for m, b in modules[plain].items() if m != plain][0]
+    for scenario, number, names, line in [("fnorm-nan", 207, ["FNORM"], nan_line),
+                                          ("fnorm-overflow", 205,
+                                           ["TRAPEZE_NORMALE", "FNORM"], overflow_line)]:
+        run = rc.run(wine_run, plain, [scenario])
+        assert (run.rc, run.stderr) == (number, b""), (run.rc, run.stderr)
+        lines = rc.split_lines(run.stdout[4:])
+        m = rc.PLAIN_FIRST_LINE.match(lines[0])
+        assert m and int(m.group(1)) == number, lines[0]
+        address = int(m.group(2), 16)
+        assert library_base <= address < library_base + 0x100000, "not inside Normlib"
+        rc.check_backtraces(caller_part(lines)[1:], addr2line, modules[plain])
+        for i, name in enumerate(names):
+            assert "  %s,  line " % name in lines[1 + i], lines[1 + i]
+        routine_line(lines[1 + len(names)], "main", line)
 
 
 @case("plain form: a failed write gives 101 on standard error")

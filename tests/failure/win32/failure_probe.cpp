@@ -11,6 +11,16 @@
 #include "failure/io_check.h"
 #include "failure/line_buffer.h"
 
+// The plain-form program takes fnorm from Normlib.dll, as Libprobe does; the
+// exception-layer program links the core, as Quadprobe does.
+#ifdef FAILURE_PROBE_FNORM_FROM_LIBRARY
+#include "normlib/include/normlib.h"
+#define PROBE_FNORM fnorm
+#else
+#include "core/utrapeze.h"
+#define PROBE_FNORM FNORM
+#endif
+
 // clang-format off
 extern "C" {
 
@@ -113,6 +123,8 @@ int main() {
   if (scenario_is("nan")) sink = CHECKED(__builtin_nan("")); // line:call-nan
   if (scenario_is("overflow")) sink = CHECKED(1.3407807929942597e154); // line:call-overflow
   if (scenario_is("nooverflow")) sink = CHECKED(1.3407807929942596e154);
+  if (scenario_is("fnorm-nan")) sink = PROBE_FNORM(__builtin_nan("")); // line:call-fnorm-nan
+  if (scenario_is("fnorm-overflow")) sink = PROBE_FNORM(-1.3407807929942597e154); // line:call-fnorm-overflow
   if (scenario_is("access")) sink = READ_ZERO(nullptr);
   if (scenario_is("external")) RaiseException(0xE0ABCDEF, 0, 0, nullptr);
   if (scenario_is("multiple")) raise_multiple_traps(); // line:call-multiple
