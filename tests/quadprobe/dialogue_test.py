@@ -6,7 +6,6 @@ Usage: dialogue_test.py <Quadprobe.exe> [unittest arguments, e.g. a class name]
 
 from __future__ import annotations
 
-import concurrent.futures
 import dataclasses
 import pathlib
 import random
@@ -38,9 +37,7 @@ def run(stdin: bytes = b"", **kwargs) -> wine_harness.Run:
 
 
 def run_all(inputs: list[bytes], **kwargs) -> list[wine_harness.Run]:
-    """Runs one process per input, several at a time."""
-    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
-        return list(pool.map(lambda data: run(data, **kwargs), inputs))
+    return wine_harness.run_many(EXE, inputs, **kwargs)
 
 
 class NormalRoad(unittest.TestCase):

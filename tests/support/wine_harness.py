@@ -9,6 +9,7 @@ Only the standard library is used; runs may happen in parallel.
 
 from __future__ import annotations
 
+import concurrent.futures
 import contextlib
 import dataclasses
 import os
@@ -81,6 +82,13 @@ def run(exe: os.PathLike | str, stdin: bytes = b"", *, stdin_from_file: bool = F
             _kill(process)
             raise Timeout(f"{exe} did not end within {timeout} s")
         return Run(_read(out) if out is not None else b"", _read(err), process.returncode)
+
+
+def run_many(exe: os.PathLike | str, inputs: list[bytes], *, workers: int = 6,
+             **kwargs) -> list[Run]:
+    """Runs one process per stdin input, several at a time; results in input order."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        return list(pool.map(lambda data: run(exe, data, **kwargs), inputs))
 
 
 def _feed(process: subprocess.Popen, data: bytes) -> None:
