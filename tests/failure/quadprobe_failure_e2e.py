@@ -117,23 +117,23 @@ def _():
 
 
 # What a failed read reports: the operating-system error e becomes the
-# pending I/O error (the console's table), which step C turns into an object.
+# pending I/O error (the console's table), which the error hook turns into an exception object.
 def pending_from_os_error(e):
     return {32: 5, 112: 101, 145: 5, 183: 5, 206: 3}.get(e, e + 131 if 19 <= e <= 31 else e)
 
 
-STEP_C = {1: "EOutOfMemory: Out of memory", 203: "EOutOfMemory: Out of memory",
+HOOK_OBJECT = {1: "EOutOfMemory: Out of memory", 203: "EOutOfMemory: Out of memory",
           5: "EInOutError: Access denied", 6: "EInOutError: Invalid file handle",
           3: "EInOutError: Invalid filename", 101: "EInOutError: Disk Full"}
 
 
-@case("a failed read (standard input closed, or a directory): the object of step C")
+@case("a failed read (standard input closed, or a directory): the error hook's object")
 def _():
     for how in ("closed", "directory"):
         redirect = {"stdin": "closed"} if how == "closed" else {"stdin_path": "/tmp"}
         probe_run = rc.run(wine_run, probe, ["read-error"], **redirect)
         error = int(probe_run.stdout.split()[2])  # "q = <error> Surface = done"
-        expected = STEP_C[pending_from_os_error(error)]
+        expected = HOOK_OBJECT[pending_from_os_error(error)]
         run = rc.run(wine_run, program, **redirect)
         assert run.rc == 217, run.rc
         assert run.stdout == b"q = ", run.stdout
