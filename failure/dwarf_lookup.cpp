@@ -221,11 +221,11 @@ AttributeValue read_value(ByteReader &reader, std::uint64_t form, std::int64_t i
   return value;
 }
 
-// The attribute specifications of one abbreviation, ready to be walked.
+// The (attribute, form) list of one abbreviation, ready to be walked.
 struct Abbreviation {
   std::uint64_t tag = 0;
   bool has_children = false;
-  std::size_t specs = 0; // offset of the (attribute, form) pairs in .debug_abbrev
+  std::size_t attribute_list = 0; // offset of the (attribute, form) pairs in .debug_abbrev
 };
 
 // Finds abbreviation `code` in the table at `table`; false when it is absent.
@@ -238,7 +238,7 @@ bool find_abbreviation(const DebugSections &sections, std::size_t table, std::ui
       return false;
     const std::uint64_t tag = reader.uleb128();
     const bool children = reader.u8() != 0;
-    const std::size_t specs = reader.position();
+    const std::size_t attribute_list = reader.position();
     for (;;) {
       const std::uint64_t attribute = reader.uleb128();
       const std::uint64_t form = reader.uleb128();
@@ -250,7 +250,7 @@ bool find_abbreviation(const DebugSections &sections, std::size_t table, std::ui
         break;
     }
     if (entry_code == code) {
-      found = {tag, children, specs};
+      found = {tag, children, attribute_list};
       return true;
     }
   }
@@ -271,7 +271,7 @@ public:
       Abbreviation entry;
       entry.tag = reader.uleb128();
       entry.has_children = reader.u8() != 0;
-      entry.specs = reader.position();
+      entry.attribute_list = reader.position();
       for (;;) {
         const std::uint64_t attribute = reader.uleb128();
         const std::uint64_t form = reader.uleb128();
@@ -326,12 +326,12 @@ void read_entry(ByteReader &reader, const Abbreviation &abbreviation, const Unit
                 const DebugSections &sections, EntryFacts &facts) {
   facts = {};
   facts.tag = abbreviation.tag;
-  ByteReader specs(sections.abbrev, abbreviation.specs);
+  ByteReader attribute_list(sections.abbrev, abbreviation.attribute_list);
   for (;;) {
-    const std::uint64_t attribute = specs.uleb128();
-    const std::uint64_t form = specs.uleb128();
-    const std::int64_t implicit_const = form == form_implicit_const ? specs.sleb128() : 0;
-    if (specs.failed() || (attribute == 0 && form == 0))
+    const std::uint64_t attribute = attribute_list.uleb128();
+    const std::uint64_t form = attribute_list.uleb128();
+    const std::int64_t implicit_const = form == form_implicit_const ? attribute_list.sleb128() : 0;
+    if (attribute_list.failed() || (attribute == 0 && form == 0))
       break;
     const AttributeValue value = read_value(reader, form, implicit_const, unit, sections);
     if (reader.failed())
@@ -459,8 +459,7 @@ bool lookup_line(const DebugSections &sections, std::uint64_t offset, std::uint8
   const std::uint8_t min_instruction_length = unit.u8();
   if (version >= 4)
     unit.u8(); // maximum operations per instruction (1 on x86)
-  const bool default_is_stmt = unit.u8() != 0;
-  (void)default_is_stmt;
+  unit.u8(); // default is_stmt: every row counts for the lookup
   const std::int8_t line_base = static_cast<std::int8_t>(unit.u8());
   const std::uint8_t line_range = unit.u8();
   const std::uint8_t opcode_base = unit.u8();

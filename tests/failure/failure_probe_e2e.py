@@ -5,7 +5,11 @@ back-trace line against addr2line on the same module.
 usage: failure_probe_e2e.py WINE_RUN ADDR2LINE LAYER_EXE PLAIN_EXE SOURCE"""
 
 import os
+import shutil
+import struct
+import subprocess
 import sys
+import tempfile
 
 import report_checks as rc
 
@@ -224,6 +228,58 @@ def _():
         for i, name in enumerate(names):
             assert "  %s,  line " % name in lines[1 + i], lines[1 + i]
         routine_line(lines[1 + len(names)], "main", line)
+
+
+def section_span(path, wanted):
+    """File offset and size of a section, long names looked up in the COFF
+    string table."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    count = struct.unpack_from("<H", data, pe + 6)[0]
+    symbols, symbol_count = struct.unpack_from("<II", data, pe + 12)
+    optional_size = struct.unpack_from("<H", data, pe + 20)[0]
+    strings = symbols + 18 * symbol_count
+    for i in range(count):
+        header = pe + 24 + optional_size + 40 * i
+        name = data[header:header + 8].rstrip(b"\0").decode()
+        if name.startswith("/"):
+            start = strings + int(name[1:])
+            name = data[start:data.index(b"\0", start)].decode()
+        virtual_size, _, raw_size, raw_offset = struct.unpack_from("<IIII", data, header + 8)
+        if name == wanted:
+            return raw_offset, min(virtual_size, raw_size)
+    raise AssertionError(wanted + " not found")
+
+
+@case("missing or damaged debug information: address-only lines, no crash")
+def _():
+    strip = addr2line.replace("addr2line", "strip")
+    with tempfile.TemporaryDirectory() as folder:
+        stripped = os.path.join(folder, "stripped.exe")
+        shutil.copy(layer, stripped)
+        subprocess.run([strip, "--strip-debug", stripped], check=True)
+        damaged = {}
+        for section in (".debug_info", ".debug_abbrev", ".debug_line"):
+            path = os.path.join(folder, "damaged%s.exe" % section.replace(".", "_"))
+            shutil.copy(layer, path)
+            offset, size = section_span(path, section)
+            with open(path, "r+b") as f:
+                f.seek(offset + 11)
+                f.write(bytes([0xFF, 0x80, 0x00] * ((size - 11) // 3)))
+            damaged[section] = path
+        for program in [stripped] + list(damaged.values()):
+            for scenario in ("io106", "nan"):
+                run = rc.run(wine_run, program, [scenario], timeout=30)
+                assert run.rc == 217, (program, scenario, run.rc)
+                lines = rc.split_lines(run.stderr)
+                assert rc.FIRST_LINE.match(lines[0]) and lines[-1] == "", lines
+                traces = lines[2:-1]
+                assert len(traces) >= 2, lines
+                for line in traces:
+                    assert rc.BACKTRACE.match(line), line
+                if program == stripped:
+                    assert all(len(line) == 19 for line in traces), lines
 
 
 @case("plain form: a failed write gives 101 on standard error")

@@ -4,7 +4,10 @@ the back-trace lines are checked against addr2line on Quadprobe.exe, and the
 lines of the read statement and of the call of FNORM are looked up in the
 program's source.
 
-usage: quadprobe_failure_e2e.py WINE_RUN ADDR2LINE QUADPROBE_EXE QUADPROBE_SOURCE"""
+usage: quadprobe_failure_e2e.py WINE_RUN ADDR2LINE QUADPROBE_EXE QUADPROBE_SOURCE PROBE_EXE
+
+PROBE_EXE is a failure test program; it tells which operating-system error a
+failed read gives on this platform."""
 
 import os
 import re
@@ -13,7 +16,7 @@ import sys
 
 import report_checks as rc
 
-wine_run, addr2line, program, source = sys.argv[1:5]
+wine_run, addr2line, program, source, probe = sys.argv[1:6]
 failures = []
 
 
@@ -113,15 +116,32 @@ def _():
     names(lines[0], "main")
 
 
-@case("a failed read on a closed standard input: the class and message of step C")
+# What a failed read reports: the operating-system error e becomes the
+# pending I/O error (the console's table), which the error hook turns into an exception object.
+def pending_from_os_error(e):
+    return {32: 5, 112: 101, 145: 5, 183: 5, 206: 3}.get(e, e + 131 if 19 <= e <= 31 else e)
+
+
+HOOK_OBJECT = {1: "EOutOfMemory: Out of memory", 203: "EOutOfMemory: Out of memory",
+          5: "EInOutError: Access denied", 6: "EInOutError: Invalid file handle",
+          3: "EInOutError: Invalid filename", 101: "EInOutError: Disk Full"}
+
+
+@case("a failed read (standard input closed, or a directory): the error hook's object")
 def _():
-    run = rc.run(wine_run, program, stdin="closed")
-    assert run.rc == 217, run.rc
-    lines = rc.split_lines(run.stderr)
-    assert rc.FIRST_LINE.match(lines[0]), lines
-    assert lines[1] == "EInOutError: Invalid file handle", lines
-    rc.check_backtraces(lines[2:-1], addr2line, modules)
-    names(lines[2], "main", read_line)
+    for how in ("closed", "directory"):
+        redirect = {"stdin": "closed"} if how == "closed" else {"stdin_path": "/tmp"}
+        probe_run = rc.run(wine_run, probe, ["read-error"], **redirect)
+        error = int(probe_run.stdout.split()[2])  # "q = <error> Surface = done"
+        expected = HOOK_OBJECT[pending_from_os_error(error)]
+        run = rc.run(wine_run, program, **redirect)
+        assert run.rc == 217, run.rc
+        assert run.stdout == b"q = ", run.stdout
+        lines = rc.split_lines(run.stderr)
+        assert rc.FIRST_LINE.match(lines[0]), lines
+        assert lines[1] == expected, (how, error, lines)
+        rc.check_backtraces(lines[2:-1], addr2line, modules)
+        names(lines[2], "main", read_line)
 
 
 @case("a report that cannot be written still ends with 217")

@@ -21,13 +21,18 @@ class Run:
 
 
 def run(wine_run, program, args=(), stdin=b"", stdout_path=None, stderr_path=None,
-        timeout=60):
+        stdin_path=None, timeout=60):
     """Runs the program. stdin is bytes, or "closed" for a closed standard
-    input; stdout_path/stderr_path send that stream to a file (/dev/full)."""
+    input; stdin_path reads standard input from a path (a directory, say);
+    stdout_path/stderr_path send that stream to a file (/dev/full)."""
     command = [wine_run, program, *args]
     if stdin == "closed":
         command = ["bash", "-c", 'exec "$0" "$@" <&-'] + command
         stdin = b""
+    if stdin_path:
+        command = ["bash", "-c", 'exec "$0" "$@" < "$QP_STDIN_PATH"'] + command
+        os.environ["QP_STDIN_PATH"] = stdin_path
+        stdin = None
     out = open(stdout_path, "wb") if stdout_path else subprocess.PIPE
     err = open(stderr_path, "wb") if stderr_path else subprocess.PIPE
     try:

@@ -97,6 +97,22 @@ void write_guarded_reads(console::TextStream &out) {
   console::write_text(out, text.text(), 0);
 }
 
+// Reads standard input once with ReadFile and writes the operating-system
+// error of a failed read (or "read" when it succeeds), for the end-to-end
+// tests that predict the report of a failed read.
+void write_read_error(console::TextStream &out) {
+  std::uint8_t byte;
+  DWORD count = 0;
+  failure::LineBuffer text;
+  if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &count, nullptr)) {
+    text.append("read");
+  } else {
+    text.append_decimal(static_cast<std::uint32_t>(GetLastError()));
+  }
+  text.append(" ");
+  console::write_text(out, text.text(), 0);
+}
+
 std::uint16_t io_error_of_scenario() {
   const struct {
     const char *name;
@@ -130,6 +146,7 @@ int main() {
   if (scenario_is("multiple")) raise_multiple_traps(); // line:call-multiple
   if (scenario_is("controls")) write_control_words(streams.output);
   if (scenario_is("guard")) write_guarded_reads(streams.output);
+  if (scenario_is("read-error")) write_read_error(streams.output);
   console::write_text(streams.output, "Surface = done", 0);
   IO_CHECK();
   console::write_line_end(streams.output);
