@@ -3,7 +3,9 @@
 
 The import table must name "Normlib.dll" in that mixed case, import exactly
 "fnorm" from it by name with hint 0, carry time stamp 0 (nothing pre-bound),
-and the image must have no delay-load and no bound-import directory. The call
+and the image must have no delay-load and no bound-import directory. It is a
+console program entered at libprobe_entry, importing nothing but Normlib.dll
+and the system libraries kernel32 and ntdll (no C runtime). The call
 of fnorm in main must go to a jump stub that jumps through fnorm's import
 address table slot.
 
@@ -87,6 +89,12 @@ fnorm_calls = [c for c in calls if c[1] == "fnorm"]
 check(len(fnorm_calls) == 1, "main calls fnorm once, directly (no call through a pointer)",
       str(calls))
 check(not re.search(r"call\s+\*", main), "main makes no indirect call")
+# Its own entry point, a console program.
+entry = int(re.search(r"^AddressOfEntryPoint\s+([0-9a-fA-F]+)", headers, re.M).group(1), 16)
+starts = {m.group(2): int(m.group(1), 16) for m in re.finditer(r"^([0-9a-f]+) <([^>]+)>:", code, re.M)}
+check(starts.get("libprobe_entry") == image_base + entry, "the entry point is libprobe_entry",
+      hex(image_base + entry))
+check(re.search(r"^Subsystem\s+00000003\s", headers, re.M) is not None, "console subsystem")
 stub = routines.get("fnorm", "")
 stub_instructions = [line.split(":", 1)[1].strip() for line in stub.splitlines()
                      if ":" in line and not line.split(":", 1)[1].strip().startswith(("nop", "xchg"))]
