@@ -35,7 +35,7 @@ def check(condition, what, detail=""):
     return condition
 
 
-prompt_line = probe_runs.source_line_of(source, '"q = "')
+prompt_line = probe_runs.source_line_of(source, "(out, prompt, 0)")
 read_line = probe_runs.source_line_of(source, "read_real")
 call_line = probe_runs.source_line_of(source, "= fnorm(Q)")
 
