@@ -77,6 +77,12 @@ for d in descriptors:
         check(d["name"].lower() in ("kernel32.dll", "ntdll.dll"),
               f'{d["name"]} is a system library', d["name"])
 
+# The program binds nothing itself: no run-time loading or look-up.
+run_time_binding = [m[2] for d in descriptors for m in d["members"] if len(m) >= 3 and re.match(
+    r"(LoadLibrary|GetProcAddress|LdrLoadDll|LdrGetProcedureAddress|GetModuleHandle)", m[2])]
+check(not run_time_binding, "no routine for loading or looking up at run time is imported",
+      str(run_time_binding))
+
 # The call site: main calls a stub whose one instruction jumps through
 # fnorm's import address table slot (the first slot of the descriptor).
 code = subprocess.run([objdump, "-d", "--no-show-raw-insn", image], check=True,
