@@ -14,19 +14,24 @@
 #include "core/utrapeze.h"
 #include "failure/io_check.h"
 
-double Q = 0.0;
-double SURFACE = 0.0;
+double Q = 0.0;       // the number read
+double SURFACE = 0.0; // Phi(Q)
+
+namespace {
+constexpr std::string_view prompt = "q = ";
+constexpr std::string_view result_label = "Surface = ";
+} // namespace
 
 int main() {
   console::TextStream &out = console::standard_streams().output;
   console::TextStream &in = console::standard_streams().input;
   char text[console::real_text_length];
   // clang-format off
-  console::write_text(out, std::string_view("q = ", 4), 0); io_check(); console::flush_output(out); io_check();
-  Q = console::read_real(in); io_check(); console::skip_line(in); io_check();
+  console::write_text(out, prompt, 0); IO_CHECK(); console::flush_output(out); IO_CHECK();
+  Q = console::read_real(in); IO_CHECK(); console::skip_line(in); IO_CHECK();
   SURFACE = FNORM(Q);
-  console::write_text(out, std::string_view("Surface = ", 10), 0); io_check(); console::convert_real_to_text(SURFACE, text); console::write_text(out, std::string_view(text, sizeof text), 0); io_check(); console::write_line_end(out); io_check();
-  console::skip_line(in); io_check();
+  console::write_text(out, result_label, 0); IO_CHECK(); console::convert_real_to_text(SURFACE, text); console::write_text(out, std::string_view(text, sizeof text), 0); IO_CHECK(); console::write_line_end(out); IO_CHECK();
+  console::skip_line(in); IO_CHECK();
   // clang-format on
   return 0;
 }

@@ -7,6 +7,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
 cd "$top"
 jobs=$(nproc)
+
+# One wineserver for the whole run: every Wine test then starts in tens of
+# milliseconds instead of bringing up a fresh server and its services.
+export WINEPREFIX="$top/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
 failed=()
 for preset in native sanitize windows; do
   echo "== $preset"
