@@ -6,7 +6,6 @@ Usage: dialogue_test.py <Quadprobe.exe> [unittest arguments, e.g. a class name]
 
 from __future__ import annotations
 
-import concurrent.futures
 import dataclasses
 import pathlib
 import random
@@ -38,9 +37,7 @@ def run(stdin: bytes = b"", **kwargs) -> wine_harness.Run:
 
 
 def run_all(inputs: list[bytes], **kwargs) -> list[wine_harness.Run]:
-    """Runs one process per input, several at a time."""
-    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
-        return list(pool.map(lambda data: run(data, **kwargs), inputs))
+    return wine_harness.run_many(EXE, inputs, **kwargs)
 
 
 class NormalRoad(unittest.TestCase):
@@ -109,6 +106,8 @@ READING_ROWS = [
     (b"1.5\n", LINE_1_5),
     # Only blanks and line ends: q = 0, no error.
     (b"  \r\n\t\r\n  ", LINE_0),
+    # Blanks over many deliveries before the number.
+    (b" " * 4000 + b"1\r\n", LINE_1),
 ]
 
 # Inputs that end with a failure report: nothing behind the prompt on
@@ -198,6 +197,22 @@ class Timing(unittest.TestCase):
             p.send(b"1.5\r\n")
             p.wait_for_output(LINE_1_5)
             p.close_input()
+            r = p.finish()
+        self.assertEqual((r.stdout, r.status), (LINE_1_5, 0))
+
+    def test_a_cr_ending_a_delivery_waits_for_the_next_one(self):
+        # The line skip after the number makes one more read to see whether
+        # LF follows the CR; the LF then belongs to the number's line.
+        with wine_harness.Interactive(EXE) as p:
+            p.wait_for_output(PROMPT)
+            p.send(b"1.5\r")
+            time.sleep(0.3)
+            self.assertEqual(p.output(), PROMPT, "no result before the byte after the CR")
+            p.send(b"\n")
+            self.assertEqual(p.wait_for_output(LINE_1_5), LINE_1_5)
+            time.sleep(0.2)
+            self.assertTrue(p.running(), "the LF was the number's; the pause still waits")
+            p.send(b"\r\n")
             r = p.finish()
         self.assertEqual((r.stdout, r.status), (LINE_1_5, 0))
 

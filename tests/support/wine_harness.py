@@ -9,6 +9,7 @@ Only the standard library is used; runs may happen in parallel.
 
 from __future__ import annotations
 
+import concurrent.futures
 import contextlib
 import dataclasses
 import os
@@ -58,22 +59,22 @@ def run(exe: os.PathLike | str, stdin: bytes = b"", *, stdin_from_file: bool = F
     with contextlib.ExitStack() as stack:
         out = None
         if stdout_path is not None:
-            stdout_spec = stack.enter_context(open(stdout_path, "wb"))
+            stdout_target = stack.enter_context(open(stdout_path, "wb"))
         else:
-            out = stdout_spec = stack.enter_context(tempfile.TemporaryFile())
+            out = stdout_target = stack.enter_context(tempfile.TemporaryFile())
         err = stack.enter_context(tempfile.TemporaryFile())
         if stdin_path is not None:
-            stdin_spec = os.open(stdin_path, os.O_RDONLY)
-            stack.callback(os.close, stdin_spec)
+            stdin_source = os.open(stdin_path, os.O_RDONLY)
+            stack.callback(os.close, stdin_source)
         elif stdin_from_file:
-            stdin_spec = stack.enter_context(tempfile.TemporaryFile())
-            stdin_spec.write(stdin)
-            stdin_spec.seek(0)
+            stdin_source = stack.enter_context(tempfile.TemporaryFile())
+            stdin_source.write(stdin)
+            stdin_source.seek(0)
         else:
-            stdin_spec = subprocess.PIPE
-        process = subprocess.Popen(command(exe), stdin=stdin_spec, stdout=stdout_spec,
+            stdin_source = subprocess.PIPE
+        process = subprocess.Popen(command(exe), stdin=stdin_source, stdout=stdout_target,
                                    stderr=err, start_new_session=True)
-        if stdin_spec is subprocess.PIPE:
+        if stdin_source is subprocess.PIPE:
             _feed(process, stdin)
         try:
             process.wait(timeout=timeout)
@@ -81,6 +82,13 @@ def run(exe: os.PathLike | str, stdin: bytes = b"", *, stdin_from_file: bool = F
             _kill(process)
             raise Timeout(f"{exe} did not end within {timeout} s")
         return Run(_read(out) if out is not None else b"", _read(err), process.returncode)
+
+
+def run_many(exe: os.PathLike | str, inputs: list[bytes], *, workers: int = 6,
+             **kwargs) -> list[Run]:
+    """Runs one process per stdin input, several at a time; results in input order."""
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        return list(pool.map(lambda data: run(exe, data, **kwargs), inputs))
 
 
 def _feed(process: subprocess.Popen, data: bytes) -> None:
