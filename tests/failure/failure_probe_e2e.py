@@ -252,6 +252,22 @@ def section_span(path, wanted):
     raise AssertionError(wanted + " not found")
 
 
+@case("a fault while the report is written: a second report follows, status 217")
+def _():
+    run = rc.run(wine_run, layer, ["nested"], timeout=30)
+    assert run.rc == 217, run.rc
+    lines = rc.split_lines(run.stderr)
+    # The broken report got as far as its first line; the fault inside it is
+    # reported in full.
+    assert lines[0] == "An unhandled exception occurred at $0000000000001234:", lines
+    assert rc.FIRST_LINE.match(lines[1]), lines
+    assert lines[2] == "EAccessViolation: Access violation", lines
+    assert lines[-1] == "", lines
+    traces = rc.check_backtraces(lines[3:-1], addr2line, modules[layer])
+    assert traces[0] == int(rc.FIRST_LINE.match(lines[1]).group(1), 16)
+    assert 2 <= len(traces) <= 17, len(traces)
+
+
 @case("missing or damaged debug information: address-only lines, no crash")
 def _():
     strip = addr2line.replace("addr2line", "strip")

@@ -8,6 +8,7 @@
 
 #include "console/standard_streams.h"
 #include "console/text_stream.h"
+#include "failure/failure_road.h"
 #include "failure/io_check.h"
 #include "failure/line_buffer.h"
 
@@ -113,6 +114,14 @@ void write_read_error(console::TextStream &out) {
   console::write_text(out, text.text(), 0);
 }
 
+// Raises an exception of the exception layer's own code whose object lies at
+// an unreadable address, so that writing its report faults: a nested
+// failure inside the report.
+void raise_broken_object() {
+  const ULONG_PTR parameters[4] = {0x1234, 0x10, 0, 0};
+  RaiseException(failure::own_exception_code, EXCEPTION_NONCONTINUABLE, 4, parameters);
+}
+
 std::uint16_t io_error_of_scenario() {
   const struct {
     const char *name;
@@ -147,6 +156,7 @@ int main() {
   if (scenario_is("controls")) write_control_words(streams.output);
   if (scenario_is("guard")) write_guarded_reads(streams.output);
   if (scenario_is("read-error")) write_read_error(streams.output);
+  if (scenario_is("nested")) raise_broken_object();
   console::write_text(streams.output, "Surface = done", 0);
   IO_CHECK();
   console::write_line_end(streams.output);
