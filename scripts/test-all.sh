@@ -8,10 +8,13 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
 jobs=$(nproc)
 
-# One wineserver for the whole run: every Wine test then starts in tens of
-# milliseconds instead of bringing up a fresh server and its services.
+# One wineserver and one set of Wine's own services for the whole run, both
+# started here with no test's output attached: every Wine test then starts in
+# tens of milliseconds, and no long-lived Wine process holds a pipe that ctest
+# reads a test's output from (it would wait for that pipe to close).
 export WINEPREFIX="$top/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineserver -p
+wineserver -p </dev/null >/dev/null 2>&1
+"$top/scripts/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 failed=()
