@@ -316,7 +316,8 @@ struct EntryFacts {
   bool has_ranges = false;
   std::uint64_t stmt_list = 0;
   bool has_stmt_list = false;
-  std::uint64_t origin = 0; // unit-relative offset of abstract origin or specification
+  std::uint64_t origin =
+      0; // unit-relative offset of the entry named by DW_AT_abstract_origin or DW_AT_specification
   bool has_origin = false;
 };
 
@@ -459,7 +460,7 @@ bool lookup_line(const DebugSections &sections, std::uint64_t offset, std::uint8
   const std::uint8_t min_instruction_length = unit.u8();
   if (version >= 4)
     unit.u8(); // maximum operations per instruction (1 on x86)
-  unit.u8(); // default is_stmt: every row counts for the lookup
+  unit.u8();   // default is_stmt: every row counts for the lookup
   const std::int8_t line_base = static_cast<std::int8_t>(unit.u8());
   const std::uint8_t line_range = unit.u8();
   const std::uint8_t opcode_base = unit.u8();
