@@ -70,13 +70,19 @@ template <class F> void run_under_probe_mxcsr(benchmark::State &state, double q,
   }
 }
 
-// Keeps the time per iteration of every run, by name.
+// Keeps the time per iteration of every run, by name: the shortest of its
+// repetitions (--benchmark_repetitions), the one least disturbed by other load.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
   void ReportRuns(const std::vector<Run> &runs) override {
     for (const Run &run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        times_ns[run.benchmark_name()] = run.GetAdjustedRealTime() * unit_to_ns(run.time_unit);
+        const std::string name = run.run_name.str();
+        const double ns = run.GetAdjustedRealTime() * unit_to_ns(run.time_unit);
+        const auto found = times_ns.find(name);
+        if (found == times_ns.end() || ns < found->second) {
+          times_ns[name] = ns;
+        }
       }
     }
     ConsoleReporter::ReportRuns(runs);

@@ -50,7 +50,7 @@ struct NoTick {
 #endif
 }
 
-// The exponential's state between its two halves, for U vectors: the
+// The exponential's state between its parts, for U vectors: the
 // reduced argument r = hi - lo with k, and c, the value of the rational
 // approximation's polynomial part.
 template <int U> struct ReducedLanes {
@@ -63,24 +63,24 @@ template <int U> struct ReducedLanes {
 // 37.5, where 2^k is below the normal range or the exponential underflows.
 // Without them those selections are left out.
 //
-// First half: from the abscissae to the reduced argument and c.
+// First part: from the abscissae to the reduced argument.
 template <int U, bool NearZero, bool FarOut, class Tick>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
 reduce_lanes(const D (&x)[U], ReducedLanes<U> &out, Tick &tick) {
   using namespace exp_constants;
   const D zero = D{} + 0.0;
-  D argument[U], k[U], r2[U], p[U];
-  UTRAPEZE_EACH(out.t[u] = (x[u] * x[u]) * -0.5)
+  D t[U], argument[U], k[U];
+  UTRAPEZE_EACH(t[u] = (x[u] * x[u]) * -0.5)
   // The cases of the scalar exponential, from the high word of |t| (t <= 0).
   if constexpr (FarOut) {
-    UTRAPEZE_EACH(out.underflow[u] = out.t[u] < kUnderflowThreshold)
+    UTRAPEZE_EACH(out.underflow[u] = t[u] < kUnderflowThreshold)
     // Lanes that return +0 take a harmless argument through the rest.
-    UTRAPEZE_EACH(argument[u] = out.underflow[u] ? zero + kUnderflowThreshold : out.t[u])
+    UTRAPEZE_EACH(argument[u] = out.underflow[u] ? zero + kUnderflowThreshold : t[u])
   } else {
-    UTRAPEZE_EACH(argument[u] = out.t[u])
+    UTRAPEZE_EACH(argument[u] = t[u])
   }
   if constexpr (NearZero) {
-    UTRAPEZE_EACH(out.tiny[u] = out.t[u] > -0x1p-28) // high word < 0x3E300000
+    UTRAPEZE_EACH(out.t[u] = t[u]; out.tiny[u] = t[u] > -0x1p-28) // high word < 0x3E300000
   }
   UTRAPEZE_EACH(k[u] = truncate(argument[u] * kInvLn2 + -0.5))
   // high word <= 0x3FD62E42: k = 0; high word < 0x3FF0A2B2: k = -1. With
@@ -94,15 +94,23 @@ reduce_lanes(const D (&x)[U], ReducedLanes<U> &out, Tick &tick) {
   UTRAPEZE_EACH(out.k[u] = k[u]; out.hi[u] = argument[u] - k[u] * kLn2Hi)
   UTRAPEZE_EACH(out.lo[u] = k[u] * kLn2Lo)
   UTRAPEZE_EACH(out.r[u] = out.hi[u] - out.lo[u])
-  UTRAPEZE_EACH(r2[u] = out.r[u] * out.r[u])
+}
+
+// Middle: the polynomial part c of the rational approximation.
+template <int U, class Tick>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void polynomial_lanes(ReducedLanes<U> &state,
+                                                                          Tick &tick) {
+  using namespace exp_constants;
+  D r2[U], p[U];
+  UTRAPEZE_EACH(r2[u] = state.r[u] * state.r[u])
   UTRAPEZE_EACH(p[u] = kP4 + r2[u] * kP5)
   UTRAPEZE_EACH(p[u] = kP3 + r2[u] * p[u])
   UTRAPEZE_EACH(p[u] = kP2 + r2[u] * p[u])
   UTRAPEZE_EACH(p[u] = kP1 + r2[u] * p[u])
-  UTRAPEZE_EACH(out.c[u] = out.r[u] - r2[u] * p[u])
+  UTRAPEZE_EACH(state.c[u] = state.r[u] - r2[u] * p[u])
 }
 
-// Second half: the exponential's value, scaled by 2^k, times the factor.
+// Last part: the exponential's value, scaled by 2^k, times the factor.
 template <int U, bool NearZero, bool FarOut, class Tick>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void finish_lanes(const ReducedLanes<U> &in,
                                                                       D (&density)[U], Tick &tick) {
@@ -137,6 +145,7 @@ template <int U, bool NearZero, bool FarOut>
   ReducedLanes<U> reduced;
   NoTick none;
   reduce_lanes<U, NearZero, FarOut>(x, reduced, none);
+  polynomial_lanes<U>(reduced, none);
   finish_lanes<U, NearZero, FarOut>(reduced, density, none);
 }
 

@@ -29,6 +29,7 @@ template <int U>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
 group_abscissae(double x0, double increment, std::int64_t first, D (&x)[U]) {
   const double base = static_cast<double>(first);
+#pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
 #if UTRAPEZE_LANES_WIDTH == 4
     const D j = D{1.0, 2.0, 3.0, 4.0} + static_cast<double>(u * N);
@@ -45,6 +46,7 @@ template <int U>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
 group_trapezoids(const D (&f)[U], double eps, double &previous, D (&t)[U]) {
   D last = D{} + previous;
+#pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
     D shifted;
 #if UTRAPEZE_LANES_WIDTH == 4
@@ -83,17 +85,18 @@ template <int U, int PerTick> struct SumTicks {
   }
 };
 
-// A run's full groups go through a three-stage pipeline: in one round, the
-// first half of the exponential for group g, the second half and the
-// trapezoids for group g-1, and the additions for group g-2, woven between
-// the operations of the other two. Each stage works on results of the round
-// before, so the long dependency chains of the exponential and of the sum,
-// whose additions must follow one another in walk order, overlap.
+// A run's full groups go through a pipeline: in one round, the first part
+// of the exponential (reduction and polynomial) for group g, its rest and the
+// trapezoids for group g-2, and the additions for group g-3, woven between
+// the operations of the other two. Each stage
+// works on results of the round before, so only short dependency chains are
+// in flight at a time, and the chain of the sum, whose additions must follow
+// one another in walk order, runs alongside.
 template <int U, bool NearZero, bool FarOut>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState &s, ConstantRun run,
                                                                   double eps) {
   constexpr int kGroup = N * U;
-  constexpr int kPerTick = (kGroup + 15) / 16;
+  constexpr int kPerTick = (kGroup + 11) / 12;
   const double x0 = s.x;
   const std::int64_t groups = run.steps / kGroup;
   double surface = s.surface;
@@ -102,13 +105,14 @@ template <int U, bool NearZero, bool FarOut>
   std::int64_t summed = 0;    // groups added to the sum
   bool settled = false;
 
-  ReducedLanes<U> reduced[2];
+  ReducedLanes<U> reduced[3];
   D trapezoids[2][U];
   double group_last[2] = {s.fx, s.fx}; // last density of each buffered group
   double chain = s.fx;                 // density before the next group's trapezoids
   NoTick none;
 
-  // Adds the group in trapezoid slot `slot`; true when the sum has settled.
+  // Bookkeeping after the group in trapezoid slot `slot` has been added;
+  // true when the sum has settled.
   const auto after_group = [&](int slot) UTRAPEZE_LANES_TARGET {
     ++summed;
     last_density = group_last[slot];
@@ -118,48 +122,57 @@ template <int U, bool NearZero, bool FarOut>
     }
     return false;
   };
-  const auto finish_group = [&](std::int64_t g) UTRAPEZE_LANES_TARGET {
-    const int slot = static_cast<int>(g & 1);
+  const auto add_group = [&](int slot) UTRAPEZE_LANES_TARGET {
+    SumTicks<U, kPerTick> sum{trapezoids[slot], surface, before};
+    sum.finish();
+    surface = sum.surface;
+    before = sum.before;
+    return after_group(slot);
+  };
+  const auto finish_group = [&](const ReducedLanes<U> &state, int slot) UTRAPEZE_LANES_TARGET {
     D f[U];
-    finish_lanes<U, NearZero, FarOut>(reduced[slot], f, none);
+    finish_lanes<U, NearZero, FarOut>(state, f, none);
     group_trapezoids<U>(f, eps, chain, trapezoids[slot]);
     group_last[slot] = chain;
   };
 
-  for (std::int64_t g = 0; g < groups && !settled; ++g) {
-    D x[U];
-    group_abscissae<U>(x0, run.increment, g * kGroup, x);
-    const int slot = static_cast<int>(g & 1);
-    if (g < 2) {
-      reduce_lanes<U, NearZero, FarOut>(x, reduced[slot], none);
-      if (g == 1) {
-        finish_group(0);
-      }
+  D x[U];
+  for (std::int64_t g = 0; g < groups + 3 && !settled; ++g) {
+    const int r0 = static_cast<int>(g % 3); // reduction of group g
+    const int r2 = (r0 + 1) % 3;            // rest of group g-2
+    const int t2 = static_cast<int>(g & 1); // trapezoids of group g-2
+    const int t3 = 1 - t2;                  // sum of group g-3
+    if (g >= 3 && g < groups) {
+      // Steady state.
+      group_abscissae<U>(x0, run.increment, g * kGroup, x);
+      SumTicks<U, kPerTick> sum{trapezoids[t3], surface, before};
+      reduce_lanes<U, NearZero, FarOut>(x, reduced[r0], sum);
+      polynomial_lanes<U>(reduced[r0], sum);
+      D f[U];
+      finish_lanes<U, NearZero, FarOut>(reduced[r2], f, sum);
+      sum.finish();
+      surface = sum.surface;
+      before = sum.before;
+      group_trapezoids<U>(f, eps, chain, trapezoids[t2]);
+      group_last[t2] = chain;
+      settled = after_group(t3);
       continue;
     }
-    // Steady state: add group g-2 while computing groups g and g-1.
-    SumTicks<U, kPerTick> sum{trapezoids[slot], surface, before};
-    reduce_lanes<U, NearZero, FarOut>(x, reduced[slot], sum);
-    D f[U];
-    finish_lanes<U, NearZero, FarOut>(reduced[1 - slot], f, sum);
-    sum.finish();
-    surface = sum.surface;
-    before = sum.before;
-    group_trapezoids<U>(f, eps, chain, trapezoids[1 - slot]);
-    group_last[1 - slot] = chain;
-    settled = after_group(slot);
-  }
-  // The last two groups of the pipeline.
-  for (std::int64_t g = groups > 2 ? groups - 2 : 0; g < groups && !settled; ++g) {
-    if (g + 1 == groups) {
-      finish_group(g);
+    // Filling and draining the pipeline.
+    if (g < groups) {
+      group_abscissae<U>(x0, run.increment, g * kGroup, x);
+      reduce_lanes<U, NearZero, FarOut>(x, reduced[r0], none);
+      polynomial_lanes<U>(reduced[r0], none);
     }
-    const int slot = static_cast<int>(g & 1);
-    SumTicks<U, kPerTick> sum{trapezoids[slot], surface, before};
-    sum.finish();
-    surface = sum.surface;
-    before = sum.before;
-    settled = after_group(slot);
+    if (g >= 3 && g <= groups + 2) {
+      settled = add_group(t3);
+      if (settled) {
+        break;
+      }
+    }
+    if (g >= 2 && g <= groups + 1) {
+      finish_group(reduced[r2], t2);
+    }
   }
 
   std::int64_t done = summed * kGroup;
