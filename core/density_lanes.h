@@ -58,13 +58,14 @@ template <int U> struct ReducedLanes {
   I underflow[U], tiny[U];
 };
 
-// NearZero: some abscissa may have |x| < 1.45, where the exponential may take
-// its tiny-argument or k = 0 / k = -1 branches. FarOut: some |x| may reach
-// 37.5, where 2^k is below the normal range or the exponential underflows.
-// Without them those selections are left out.
+// Tiny: some abscissa may have |x| < 1e-4, where the exponential may take its
+// tiny-argument branch. SmallK: some |x| may be below 1.45, where it may take
+// its k = 0 or k = -1 branches. FarOut: some |x| may reach 37.5, where 2^k is
+// below the normal range or the exponential underflows. Without them those
+// selections are left out.
 //
 // First part: from the abscissae to the reduced argument.
-template <int U, bool NearZero, bool FarOut, class Tick>
+template <int U, bool Tiny, bool SmallK, bool FarOut, class Tick>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
 reduce_lanes(const D (&x)[U], ReducedLanes<U> &out, Tick &tick) {
   using namespace exp_constants;
@@ -79,15 +80,15 @@ reduce_lanes(const D (&x)[U], ReducedLanes<U> &out, Tick &tick) {
   } else {
     UTRAPEZE_EACH(argument[u] = t[u])
   }
-  if constexpr (NearZero) {
+  if constexpr (Tiny) {
     UTRAPEZE_EACH(out.t[u] = t[u]; out.tiny[u] = t[u] > -0x1p-28) // high word < 0x3E300000
   }
   UTRAPEZE_EACH(k[u] = truncate(argument[u] * kInvLn2 + -0.5))
   // high word <= 0x3FD62E42: k = 0; high word < 0x3FF0A2B2: k = -1. With
   // k = 0, hi = t and lo = +0, the general formula below reduces to the
   // scalar k = 0 formula operation for operation (2 - c = -(c - 2) exactly).
-  // Without NearZero every |t| exceeds 1.05, so k <= -2 comes from the rounding.
-  if constexpr (NearZero) {
+  // Without SmallK every |t| exceeds 1.05, so k <= -2 comes from the rounding.
+  if constexpr (SmallK) {
     UTRAPEZE_EACH(k[u] = argument[u] > -0x1.0A2B2p+0 ? zero - 1.0 : k[u])
     UTRAPEZE_EACH(k[u] = argument[u] > -0x1.62E43p-2 ? zero : k[u])
   }
@@ -111,7 +112,7 @@ template <int U, class Tick>
 }
 
 // Last part: the exponential's value, scaled by 2^k, times the factor.
-template <int U, bool NearZero, bool FarOut, class Tick>
+template <int U, bool Tiny, bool SmallK, bool FarOut, class Tick>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void finish_lanes(const ReducedLanes<U> &in,
                                                                       D (&density)[U], Tick &tick) {
   using namespace exp_constants;
@@ -133,20 +134,20 @@ template <int U, bool NearZero, bool FarOut, class Tick>
       e[u] = in.underflow[u] ? zero : e[u];
     })
   }
-  if constexpr (NearZero) {
+  if constexpr (Tiny) {
     UTRAPEZE_EACH(e[u] = in.tiny[u] ? 1.0 + in.t[u] : e[u])
   }
   UTRAPEZE_EACH(density[u] = e[u] * kDensityFactor)
 }
 
-template <int U, bool NearZero, bool FarOut>
+template <int U, bool Tiny, bool SmallK, bool FarOut>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void density_lanes(const D (&x)[U],
                                                                        D (&density)[U]) {
   ReducedLanes<U> reduced;
   NoTick none;
-  reduce_lanes<U, NearZero, FarOut>(x, reduced, none);
+  reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced, none);
   polynomial_lanes<U>(reduced, none);
-  finish_lanes<U, NearZero, FarOut>(reduced, density, none);
+  finish_lanes<U, Tiny, SmallK, FarOut>(reduced, density, none);
 }
 
 #undef UTRAPEZE_EACH

@@ -10,7 +10,7 @@
 namespace utrapeze {
 
 UTRAPEZE_LANES_TARGET double walk_steps_avx2(double x, double fx, double b, double eps) {
-  return lanes::walk_steps_lanes<4>(x, fx, b, eps);
+  return lanes::walk_steps_lanes<6>(x, fx, b, eps);
 }
 
 } // namespace utrapeze

@@ -92,7 +92,7 @@ template <int U, int PerTick> struct SumTicks {
 // works on results of the round before, so only short dependency chains are
 // in flight at a time, and the chain of the sum, whose additions must follow
 // one another in walk order, runs alongside.
-template <int U, bool NearZero, bool FarOut>
+template <int U, bool Tiny, bool SmallK, bool FarOut>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState &s, ConstantRun run,
                                                                   double eps) {
   constexpr int kGroup = N * U;
@@ -131,12 +131,17 @@ template <int U, bool NearZero, bool FarOut>
   };
   const auto finish_group = [&](const ReducedLanes<U> &state, int slot) UTRAPEZE_LANES_TARGET {
     D f[U];
-    finish_lanes<U, NearZero, FarOut>(state, f, none);
+    finish_lanes<U, Tiny, SmallK, FarOut>(state, f, none);
     group_trapezoids<U>(f, eps, chain, trapezoids[slot]);
     group_last[slot] = chain;
   };
 
+  // Abscissae of the group to reduce next. Adding the group's width keeps
+  // them exact: with at least one full group, N*U*increment is exact, and so
+  // is every sum that lands on an abscissa of the run.
   D x[U];
+  group_abscissae<U>(x0, run.increment, 0, x);
+  const double group_width = static_cast<double>(kGroup) * run.increment;
   for (std::int64_t g = 0; g < groups + 3 && !settled; ++g) {
     const int r0 = static_cast<int>(g % 3); // reduction of group g
     const int r2 = (r0 + 1) % 3;            // rest of group g-2
@@ -144,12 +149,15 @@ template <int U, bool NearZero, bool FarOut>
     const int t3 = 1 - t2;                  // sum of group g-3
     if (g >= 3 && g < groups) {
       // Steady state.
-      group_abscissae<U>(x0, run.increment, g * kGroup, x);
       SumTicks<U, kPerTick> sum{trapezoids[t3], surface, before};
-      reduce_lanes<U, NearZero, FarOut>(x, reduced[r0], sum);
+      reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced[r0], sum);
       polynomial_lanes<U>(reduced[r0], sum);
+#pragma GCC unroll 16
+      for (int u = 0; u < U; ++u) {
+        x[u] = x[u] + group_width;
+      }
       D f[U];
-      finish_lanes<U, NearZero, FarOut>(reduced[r2], f, sum);
+      finish_lanes<U, Tiny, SmallK, FarOut>(reduced[r2], f, sum);
       sum.finish();
       surface = sum.surface;
       before = sum.before;
@@ -160,9 +168,12 @@ template <int U, bool NearZero, bool FarOut>
     }
     // Filling and draining the pipeline.
     if (g < groups) {
-      group_abscissae<U>(x0, run.increment, g * kGroup, x);
-      reduce_lanes<U, NearZero, FarOut>(x, reduced[r0], none);
+      reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced[r0], none);
       polynomial_lanes<U>(reduced[r0], none);
+#pragma GCC unroll 16
+      for (int u = 0; u < U; ++u) {
+        x[u] = x[u] + group_width;
+      }
     }
     if (g >= 3 && g <= groups + 2) {
       settled = add_group(t3);
@@ -180,7 +191,7 @@ template <int U, bool NearZero, bool FarOut>
     D x[U];
     D f[U];
     group_abscissae<U>(x0, run.increment, done, x);
-    density_lanes<U, NearZero, FarOut>(x, f);
+    density_lanes<U, Tiny, SmallK, FarOut>(x, f);
     const int count = static_cast<int>(run.steps - done);
     for (int i = 0; i < count; ++i) {
       before = surface;
@@ -212,12 +223,19 @@ template <int U>
   const double smallest =
       crosses_zero ? 0.0 : (magnitude_first < magnitude_last ? magnitude_first : magnitude_last);
   const double largest = magnitude_first < magnitude_last ? magnitude_last : magnitude_first;
-  const bool near_zero = smallest < 1.45;
+  const bool tiny = smallest < 1e-4;
+  const bool small_k = smallest < 1.45;
   const bool far_out = largest >= 37.5;
-  if (near_zero) {
-    return far_out ? walk_run<U, true, true>(s, run, eps) : walk_run<U, true, false>(s, run, eps);
+  if (far_out) {
+    // A run lies inside one binade, so it cannot also come near zero.
+    return small_k ? walk_run<U, true, true, true>(s, run, eps)
+                   : walk_run<U, false, false, true>(s, run, eps);
   }
-  return far_out ? walk_run<U, false, true>(s, run, eps) : walk_run<U, false, false>(s, run, eps);
+  if (tiny) {
+    return walk_run<U, true, true, false>(s, run, eps);
+  }
+  return small_k ? walk_run<U, false, true, false>(s, run, eps)
+                 : walk_run<U, false, false, false>(s, run, eps);
 }
 
 template <int U>
