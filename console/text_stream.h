@@ -12,13 +12,28 @@ enum class StreamMode : std::uint8_t { closed, read, write };
 
 inline constexpr std::uint32_t stream_buffer_size = 256;
 
+// Read real converts at most this many bytes of one token; the rest of a
+// longer token stays in the input.
+inline constexpr std::uint32_t max_real_token_length = 255;
+
 // The end-of-input mark: counts as end of input wherever a byte is examined,
 // and is never consumed.
 inline constexpr std::uint8_t end_of_input_mark = 26;
 
+// The operating-system error of a read from a pipe whose writing end has been
+// closed: end of input, not a failure.
+inline constexpr std::uint32_t os_error_broken_pipe = 109;
+
+// Input/output error numbers that the streams themselves leave.
+inline constexpr std::uint16_t io_error_disk_full = 101;
+inline constexpr std::uint16_t io_error_not_open = 103;
+inline constexpr std::uint16_t io_error_not_open_for_input = 104;
+inline constexpr std::uint16_t io_error_not_open_for_output = 105;
+inline constexpr std::uint16_t io_error_invalid_input = 106;
+
 struct ReadOutcome {
-  bool ok;               // false: the read failed with os_error
-  std::uint32_t count;   // bytes delivered (0 with ok = end of input)
+  bool ok;             // false: the read failed with os_error
+  std::uint32_t count; // bytes delivered (0 with ok = end of input)
   std::uint32_t os_error;
 };
 
@@ -33,23 +48,48 @@ struct Channel {
 
 struct TextStream {
   StreamMode mode = StreamMode::closed;
+  bool flush_each_statement = false; // output: every write statement writes the buffer out
   Channel channel{};
   std::uint32_t position = 0; // input: read position; output: fill position
   std::uint32_t end = 0;      // input: bytes delivered by the last refill
   std::uint8_t buffer[stream_buffer_size]{};
 };
 
+// Opens a stream on a channel with an empty buffer: read mode for input;
+// write mode with the per-statement flush for output (as on every standard handle).
+void open_input_stream(TextStream &stream, Channel channel);
+void open_output_stream(TextStream &stream, Channel channel);
+
 // The pending I/O error of the calling thread; 0 when clear. The probe
 // programs have one thread, so one variable serves.
 std::uint16_t &pending_io_error();
+
+// The pending I/O error left by a failed read with operating-system error e.
+std::uint16_t io_error_from_os_error(std::uint32_t os_error);
 
 // Output statements. All but flush_output do nothing while an I/O error is pending.
 void write_text(TextStream &stream, std::string_view text, std::int32_t width);
 void write_line_end(TextStream &stream);
 void flush_output(TextStream &stream);
 
+// Writes the buffered bytes with one channel write (none when the buffer is
+// empty) and empties the buffer; 101 when the write fails or falls short.
+void write_out(TextStream &stream);
+
 // Input statements.
 double read_real(TextStream &stream);
 void skip_line(TextStream &stream);
+
+// The scan of read_real before the conversion, for read_real and its tests.
+enum class TokenScan : std::uint8_t {
+  stopped,      // a guard or the first refill set the pending I/O error
+  end_of_input, // blanks up to end of input: no number, result 0, no error
+  token,        // text[0..length) is the token to convert (possibly empty)
+};
+struct RealToken {
+  std::uint32_t length = 0;
+  char text[max_real_token_length]; // only [0, length) is set
+};
+TokenScan scan_real_token(TextStream &stream, RealToken &token);
 
 } // namespace console

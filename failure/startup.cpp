@@ -1,6 +1,7 @@
 #include "failure/startup.h"
 
 #include "console/standard_streams.h"
+#include "failure/failure_road.h"
 #include "failure/fp_control.h"
 #include "failure/halt.h"
 
@@ -12,8 +13,11 @@ void run_program_body();
 void __main() {}
 }
 
-void run_probe_program(FailureForm /*form*/) {
+void run_probe_program(FailureForm form) {
   reset_fp_control();
+  // The exception layer (error hook, reporter, fault conversion) is the
+  // exception_layer form; its two pre-built objects are constant data.
+  failure::set_failure_form(form);
   console::open_standard_streams();
   run_program_body();
   halt(0);

@@ -1,0 +1,108 @@
+// The top-level handler of the probe programs, named by the unwind
+// information of the top-level wrapper. First call (search phase): takes the
+// pending exception, unwinds to the wrapper's frame. Second call (target
+// unwind): writes the report and halts.
+#include <windows.h>
+
+#include "failure/caller_walk_win32.h"
+#include "failure/failure_road.h"
+#include "failure/fp_control.h"
+#include "failure/halt.h"
+
+extern "C" void program_body_resume();
+
+namespace failure {
+namespace {
+
+struct PendingException {
+  const ExceptionObject *object; // none for a trapped fault in the plain form
+  std::uint16_t number;          // the fault's error number (plain form)
+  std::uint64_t address;
+  std::uint32_t caller_count;
+  std::uint64_t callers[max_callers];
+};
+
+PendingException pending{};
+ExceptionObject fault_object{};
+bool report_started = false;
+
+// Makes the exception that reached the wrapper the pending exception.
+void take_exception(const EXCEPTION_RECORD &record, const CONTEXT &fault_context) {
+  if (record.ExceptionCode == own_exception_code && record.NumberParameters == 4) {
+    pending.address = record.ExceptionInformation[0];
+    pending.object = reinterpret_cast<const ExceptionObject *>(record.ExceptionInformation[1]);
+    pending.caller_count = static_cast<std::uint32_t>(record.ExceptionInformation[2]);
+    if (pending.caller_count > max_callers)
+      pending.caller_count = max_callers;
+    const auto *callers = reinterpret_cast<const std::uint64_t *>(record.ExceptionInformation[3]);
+    for (std::uint32_t i = 0; i < pending.caller_count; ++i)
+      pending.callers[i] = callers[i];
+    pending.number = 217;
+    return;
+  }
+  // A trapped fault or another operating-system exception. The number is
+  // decided here from the flags saved with the fault, before any reset.
+  const FaultMapping mapping = map_fault_code(record.ExceptionCode, fault_context.MxCsr);
+  pending.number = mapping.number;
+  pending.address = reinterpret_cast<std::uint64_t>(record.ExceptionAddress);
+  if (failure_form() == FailureForm::exception_layer) {
+    exception_for_fault(mapping.number, record.ExceptionCode, fault_object);
+    pending.object = &fault_object;
+  } else {
+    pending.object = nullptr;
+  }
+  CONTEXT walk = fault_context;
+  pending.caller_count = collect_callers(walk, 0, pending.callers);
+  if (mapping.reset)
+    reset_fp_control();
+}
+
+[[noreturn]] void report_and_halt() {
+  report_started = true;
+  if (pending.object != nullptr) {
+    // A failed write stops the report; the exit status stays 217 either way.
+    report_unhandled_exception(*pending.object, pending.address, pending.callers,
+                               pending.caller_count);
+    halt(217);
+  }
+  report_plain_fault(pending.number, pending.address, pending.callers, pending.caller_count);
+  halt(pending.number);
+}
+
+} // namespace
+} // namespace failure
+
+extern "C" EXCEPTION_DISPOSITION top_level_handler(EXCEPTION_RECORD *record,
+                                                   void *establisher_frame, CONTEXT *context,
+                                                   DISPATCHER_CONTEXT * /*dispatch*/) {
+  using namespace failure;
+  if ((record->ExceptionFlags & EXCEPTION_UNWINDING) == 0) {
+    if (report_started) {
+      // An exception raised while a report was being written: report it at
+      // once, here, with address-only back-trace lines.
+      take_exception(*record, *context);
+      report_and_halt();
+    }
+    take_exception(*record, *context);
+    alignas(16) static CONTEXT unwind_context;
+    RtlUnwindEx(establisher_frame, reinterpret_cast<void *>(&program_body_resume), record, nullptr,
+                &unwind_context, nullptr);
+    // RtlUnwindEx calls this handler again with the target-unwind flag, which
+    // halts; it does not come back here.
+    halt(pending.number);
+  }
+  if (record->ExceptionFlags & EXCEPTION_TARGET_UNWIND)
+    report_and_halt();
+  return ExceptionContinueSearch;
+}
+
+// The guard of guarded_read_frame: a fault on its loads resumes at its
+// failure exit, which returns 0.
+extern "C" void guarded_read_failed();
+extern "C" EXCEPTION_DISPOSITION frame_read_guard(EXCEPTION_RECORD *record, void *,
+                                                  CONTEXT *context, DISPATCHER_CONTEXT *) {
+  if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_NONCONTINUABLE))
+    return ExceptionContinueSearch;
+  context->Rip = reinterpret_cast<DWORD64>(&guarded_read_failed);
+  return ExceptionContinueExecution;
+}

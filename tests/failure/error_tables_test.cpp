@@ -1,0 +1,137 @@
+#include "failure/error_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using failure::ExceptionObject;
+
+struct RunTimeCase {
+  std::uint16_t number;
+  const char *class_name;
+  const char *message;
+  std::uint16_t carried_number;
+};
+
+TEST(RunTimeErrorObject, ClassAndMessageByNumber) {
+  const RunTimeCase cases[] = {
+      {106, "EInOutError", "Invalid input", 106},
+      {101, "EInOutError", "Disk Full", 101},
+      {6, "EInOutError", "Invalid file handle", 6},
+      {7, "EInOutError", "Unknown Run-Time error : 007", 7},
+      {150, "EInOutError", "Unknown Run-Time error : 150", 150},
+      {0, "EInOutError", "Unknown Run-Time error : 000", 0},
+      {1000, "EInOutError", "Unknown Run-Time error : 1000", 1000},
+      {65535, "EInOutError", "Unknown Run-Time error : 65535", 65535},
+      {232, "ENoThreadSupport", "Threads not supported. Recompile program with thread driver.", 0},
+      {212, "EExternalException", "External exception %x", 0}, // verbatim, placeholder kept
+      {224, "EVariantError", "Variant doesn't contain an array", 0},
+      {1, "EOutOfMemory", "Out of memory", 0},
+      {203, "EOutOfMemory", "Out of memory", 0},
+      {204, "EInvalidPointer", "Invalid pointer operation", 0},
+      {226, "EInOutError", "Unknown Run-Time error : 226", 226}, // gap in the table
+  };
+  for (const RunTimeCase &c : cases) {
+    ExceptionObject fresh{};
+    const ExceptionObject &object = failure::exception_for_run_time_error(c.number, fresh);
+    EXPECT_EQ(object.class_name, c.class_name) << c.number;
+    EXPECT_EQ(object.message(), c.message) << c.number;
+    EXPECT_EQ(object.error_number, c.carried_number) << c.number;
+  }
+}
+
+TEST(RunTimeErrorObject, OutOfMemoryAndInvalidPointerArePrebuiltObjects) {
+  ExceptionObject fresh{};
+  EXPECT_EQ(&failure::exception_for_run_time_error(1, fresh), &failure::out_of_memory_object());
+  EXPECT_EQ(&failure::exception_for_run_time_error(203, fresh), &failure::out_of_memory_object());
+  EXPECT_EQ(&failure::exception_for_run_time_error(204, fresh), &failure::invalid_pointer_object());
+  EXPECT_EQ(&failure::exception_for_run_time_error(205, fresh), &fresh);
+}
+
+TEST(RunTimeErrorObject, LongestMessagesFitTheObject) {
+  ExceptionObject fresh{};
+  EXPECT_EQ(failure::exception_for_run_time_error(235, fresh).message(),
+            "Dynamic libraries not supported. Recompile program with dynamic library driver.");
+  EXPECT_EQ(failure::exception_for_run_time_error(234, fresh).message(),
+            "Widestring manager not available. Recompile program with appropriate manager.");
+}
+
+struct FaultCase {
+  std::uint32_t code;
+  std::uint32_t mxcsr;
+  std::uint16_t number;
+  bool reset;
+};
+
+TEST(FaultCodeTable, NumbersAndReset) {
+  const FaultCase cases[] = {
+      {0xC0000005, 0, 216, false}, {0xC000001D, 0, 216, true},     {0xC000008C, 0, 201, false},
+      {0xC000008D, 0, 206, true},  {0xC000008E, 0, 208, true},     {0xC000008F, 0, 207, true},
+      {0xC0000090, 0, 207, true},  {0xC0000091, 0, 205, true},     {0xC0000092, 0, 207, true},
+      {0xC0000093, 0, 206, true},  {0xC0000094, 0, 200, false},    {0xC0000095, 0, 215, false},
+      {0xC0000096, 0, 218, false}, {0xC00000FD, 0, 202, false},    {0xC000013A, 0, 217, false},
+      {0xE0000001, 0, 255, false}, {0x80000003, 0x3F, 255, false}, {0, 0, 255, false},
+  };
+  for (const FaultCase &c : cases) {
+    const failure::FaultMapping mapping = failure::map_fault_code(c.code, c.mxcsr);
+    EXPECT_EQ(mapping.number, c.number) << std::hex << c.code;
+    EXPECT_EQ(mapping.reset, c.reset) << std::hex << c.code;
+  }
+}
+
+// The multiple-fault codes take the number from the saved MXCSR flags, the
+// first set flag in the order invalid, denormal, divide-by-zero, overflow,
+// underflow, precision deciding; the mask and control bits play no part.
+TEST(FaultCodeTable, MultipleFaultCodesDecideByFlagOrder) {
+  const std::uint32_t mask_bits = 0x1900; // the probe programs' control value
+  const struct {
+    std::uint32_t flags;
+    std::uint16_t number;
+  } cases[] = {
+      {0x01, 207}, {0x02, 206}, {0x04, 208}, {0x08, 205}, {0x10, 206},
+      {0x20, 207}, {0x3F, 207}, {0x3E, 206}, {0x3C, 208}, {0x38, 205},
+      {0x30, 206}, {0x28, 205}, {0x24, 208}, {0x21, 207}, {0x00, 255},
+  };
+  for (std::uint32_t code :
+       {failure::status_float_multiple_faults, failure::status_float_multiple_traps}) {
+    for (const auto &c : cases) {
+      for (std::uint32_t control : {0u, mask_bits, 0xFFC0u}) {
+        const failure::FaultMapping mapping = failure::map_fault_code(code, control | c.flags);
+        EXPECT_EQ(mapping.number, c.number) << std::hex << code << " flags " << c.flags;
+        EXPECT_TRUE(mapping.reset);
+      }
+    }
+  }
+}
+
+// What Windows reports as a multiple-trap SSE fault and what Wine reports as a
+// single-fault code give the same number for the same fault-time flags.
+TEST(FaultCodeTable, MultipleTrapCodesAgreeWithSingleFaultCodes) {
+  EXPECT_EQ(failure::map_fault_code(0xC00002B5, 0x1900 | 0x01).number,
+            failure::map_fault_code(0xC0000090, 0x1900 | 0x01).number);
+  EXPECT_EQ(failure::map_fault_code(0xC00002B5, 0x1900 | 0x08 | 0x20).number,
+            failure::map_fault_code(0xC0000091, 0x1900 | 0x08 | 0x20).number);
+  EXPECT_EQ(failure::map_fault_code(0xC00002B4, 0x1900 | 0x04).number,
+            failure::map_fault_code(0xC000008E, 0x1900 | 0x04).number);
+}
+
+TEST(FaultObject, TableRowOrExternalExceptionWithUpperCaseCode) {
+  ExceptionObject object{};
+  failure::exception_for_fault(207, 0xC0000090, object);
+  EXPECT_EQ(object.class_name, "EInvalidOp");
+  EXPECT_EQ(object.message(), "Invalid floating point operation");
+  failure::exception_for_fault(205, 0xC00002B5, object);
+  EXPECT_EQ(object.class_name, "EOverflow");
+  EXPECT_EQ(object.message(), "Floating point overflow");
+  failure::exception_for_fault(255, 0xE0ABCDEF, object);
+  EXPECT_EQ(object.class_name, "EExternalException");
+  EXPECT_EQ(object.message(), "External exception E0ABCDEF");
+  failure::exception_for_fault(255, 0x0000001A, object);
+  EXPECT_EQ(object.message(), "External exception 1A");
+  failure::exception_for_fault(255, 0, object);
+  EXPECT_EQ(object.message(), "External exception 0");
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// The program body of the failure test programs: one failure of the failure
+// road, chosen by the command line, in routines shaped like a probe
+// program's. The lines marked "line:" are found by the end-to-end test, so
+// the layout of the marked statements is kept out of clang-format's hands.
+#include <windows.h>
+
+#include <emmintrin.h>
+
+#include "console/standard_streams.h"
+#include "console/text_stream.h"
+#include "failure/failure_road.h"
+#include "failure/io_check.h"
+#include "failure/line_buffer.h"
+
+// The plain-form program takes fnorm from Normlib.dll, as Libprobe does; the
+// exception-layer program links the core, as Quadprobe does.
+#ifdef FAILURE_PROBE_FNORM_FROM_LIBRARY
+#include "normlib/include/normlib.h"
+#define PROBE_FNORM fnorm
+#else
+#include "core/utrapeze.h"
+#define PROBE_FNORM FNORM
+#endif
+
+// clang-format off
+extern "C" {
+
+__attribute__((noinline)) double SQUARE_OF(double x) {
+  return x * x; // line:square
+}
+
+__attribute__((noinline)) double CHECKED(double x) {
+  if (_mm_comilt_sd(_mm_set_sd(x), _mm_set_sd(0.0))) return -x; // line:compare
+  return SQUARE_OF(x) + 1.0; // line:call-square
+}
+
+__attribute__((noinline)) int READ_ZERO(volatile int *p) { return *p; }
+}
+// clang-format on
+
+extern "C" int guarded_read_frame(std::uint64_t frame, std::uint64_t *link,
+                                  std::uint64_t *return_address);
+
+namespace {
+
+bool scenario_is(const char *name) {
+  const char *line = GetCommandLineA();
+  const char *last = line;
+  for (const char *p = line; *p; ++p)
+    if (*p == ' ')
+      last = p + 1;
+  for (; *name; ++name, ++last)
+    if (*last != *name)
+      return false;
+  return *last == 0 || *last == '"';
+}
+
+volatile double sink;
+
+// Raises the multiple-trap code that Windows uses for SSE faults, with the
+// overflow flag standing in MXCSR as it would after the faulting instruction.
+__attribute__((noinline)) void raise_multiple_traps() {
+  std::uint32_t flagged = 0x1900 | 0x08;
+  asm volatile("ldmxcsr %0" : : "m"(flagged));
+  RaiseException(0xC00002B5, 0, 0, nullptr);
+}
+
+// Writes the x87 control word and MXCSR in force in the program body. The
+// processor stores the reserved bit 6 of the control word as 1, so it is
+// cleared here to show the value that was loaded.
+void write_control_words(console::TextStream &out) {
+  std::uint16_t x87 = 0;
+  std::uint32_t mxcsr = 0;
+  asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(x87), "=m"(mxcsr));
+  failure::LineBuffer text;
+  text.append_hex(x87 & ~0x40u);
+  text.append(" ");
+  text.append_hex(mxcsr);
+  text.append(" ");
+  console::write_text(out, text.text(), 0);
+}
+
+// Reads frames through the guarded reader of the frame-link walk: an
+// unreadable address gives 0, a readable one 1 and its two words.
+void write_guarded_reads(console::TextStream &out) {
+  std::uint64_t frame[2] = {0x1234, 0x5678};
+  std::uint64_t link = 0, ret = 0;
+  failure::LineBuffer text;
+  text.append_decimal(static_cast<std::uint32_t>(guarded_read_frame(0x10, &link, &ret)));
+  text.append_decimal(
+      static_cast<std::uint32_t>(guarded_read_frame(0x7FFFFFFFFFF8ull, &link, &ret)));
+  text.append_decimal(static_cast<std::uint32_t>(
+      guarded_read_frame(reinterpret_cast<std::uint64_t>(frame), &link, &ret)));
+  text.append(" ");
+  text.append_hex(static_cast<std::uint32_t>(link));
+  text.append_hex(static_cast<std::uint32_t>(ret));
+  text.append(" ");
+  console::write_text(out, text.text(), 0);
+}
+
+// Reads standard input once with ReadFile and writes the operating-system
+// error of a failed read (or "read" when it succeeds), for the end-to-end
+// tests that predict the report of a failed read.
+void write_read_error(console::TextStream &out) {
+  std::uint8_t byte;
+  DWORD count = 0;
+  failure::LineBuffer text;
+  if (ReadFile(GetStdHandle(STD_INPUT_HANDLE), &byte, 1, &count, nullptr)) {
+    text.append("read");
+  } else {
+    text.append_decimal(static_cast<std::uint32_t>(GetLastError()));
+  }
+  text.append(" ");
+  console::write_text(out, text.text(), 0);
+}
+
+// Raises an exception of the exception layer's own code whose object lies at
+// an unreadable address, so that writing its report faults: a nested
+// failure inside the report.
+void raise_broken_object() {
+  const ULONG_PTR parameters[4] = {0x1234, 0x10, 0, 0};
+  RaiseException(failure::own_exception_code, EXCEPTION_NONCONTINUABLE, 4, parameters);
+}
+
+std::uint16_t io_error_of_scenario() {
+  const struct {
+    const char *name;
+    std::uint16_t number;
+  } scenarios[] = {{"io106", 106}, {"io7", 7},     {"io232", 232},
+                   {"io1", 1},     {"io204", 204}, {"io150", 150}};
+  for (const auto &s : scenarios)
+    if (scenario_is(s.name))
+      return s.number;
+  return 0;
+}
+
+} // namespace
+
+// clang-format off
+int main() {
+  console::StandardStreams &streams = console::standard_streams();
+  console::write_text(streams.output, "q = ", 0);
+  IO_CHECK();
+  console::flush_output(streams.output);
+  IO_CHECK(); // line:flush-check
+  console::pending_io_error() = io_error_of_scenario();
+  IO_CHECK(); // line:io-check
+  if (scenario_is("nan")) sink = CHECKED(__builtin_nan("")); // line:call-nan
+  if (scenario_is("overflow")) sink = CHECKED(1.3407807929942597e154); // line:call-overflow
+  if (scenario_is("nooverflow")) sink = CHECKED(1.3407807929942596e154);
+  if (scenario_is("fnorm-nan")) sink = PROBE_FNORM(__builtin_nan("")); // line:call-fnorm-nan
+  if (scenario_is("fnorm-overflow")) sink = PROBE_FNORM(-1.3407807929942597e154); // line:call-fnorm-overflow
+  if (scenario_is("access")) sink = READ_ZERO(nullptr);
+  if (scenario_is("external")) RaiseException(0xE0ABCDEF, 0, 0, nullptr);
+  if (scenario_is("multiple")) raise_multiple_traps(); // line:call-multiple
+  if (scenario_is("controls")) write_control_words(streams.output);
+  if (scenario_is("guard")) write_guarded_reads(streams.output);
+  if (scenario_is("read-error")) write_read_error(streams.output);
+  if (scenario_is("nested")) raise_broken_object();
+  console::write_text(streams.output, "Surface = done", 0);
+  IO_CHECK();
+  console::write_line_end(streams.output);
+  IO_CHECK();
+  return 0;
+}
+// clang-format on
