@@ -45,11 +45,21 @@ double fnorm_via(WalkPath path, double q) {
   return trapeze_via(path, 0.0, q) + 0.5;
 }
 
+// Each path under the default control word (all exceptions masked) and under
+// the probe programs' 0x1900 (invalid, zero-divide, overflow trap: a fault
+// would end the test with SIGFPE).
 void expect_every_path_matches(double q) {
   const double expected = reference::fnorm(q);
-  for (WalkPath path : available_paths()) {
-    EXPECT_EQ(bits_of(fnorm_via(path, q)), bits_of(expected))
-        << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path);
+  const unsigned saved = _mm_getcsr();
+  for (unsigned control : {saved, 0x1900u}) {
+    for (WalkPath path : available_paths()) {
+      _mm_setcsr(control);
+      const double result = fnorm_via(path, q);
+      _mm_setcsr(saved);
+      EXPECT_EQ(bits_of(result), bits_of(expected))
+          << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path) << ", MXCSR "
+          << control;
+    }
   }
 }
 
