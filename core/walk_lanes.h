@@ -96,7 +96,7 @@ template <int U, bool Tiny, bool SmallK, bool FarOut>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState &s, ConstantRun run,
                                                                   double eps) {
   constexpr int kGroup = N * U;
-  constexpr int kPerTick = (kGroup + 11) / 12;
+  constexpr int kPerTick = 1; // additions per operation of the density code
   const double x0 = s.x;
   const std::int64_t groups = run.steps / kGroup;
   double surface = s.surface;

@@ -7,7 +7,7 @@
 namespace utrapeze {
 
 double walk_steps_sse2(double x, double fx, double b, double eps) {
-  return lanes::walk_steps_lanes<6>(x, fx, b, eps);
+  return lanes::walk_steps_lanes<8>(x, fx, b, eps);
 }
 
 } // namespace utrapeze
