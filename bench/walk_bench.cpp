@@ -1,4 +1,4 @@
-// FNORM's walk paths against the plain walk (two exponentials per step, every
+// FNORM and each of its walk paths against the plain walk (two exponentials per step, every
 // step taken), all under the probe programs' MXCSR 0x1900, in one run. After
 // the Google Benchmark table it prints ns per step and the speed-up of each
 // path over the plain walk, and for the arguments whose plain walk does not
@@ -14,6 +14,7 @@
 #include <xmmintrin.h>
 
 #include "core/density.h"
+#include "core/utrapeze.h"
 #include "core/walk.h"
 #include "tests/core/reference_walk.h"
 
@@ -37,6 +38,7 @@ double fnorm_via(WalkPath path, double q) {
 struct Path {
   const char *name;
   WalkPath path;
+  bool exported; // FNORM itself, on the path it chooses
 };
 
 const std::vector<double> kArguments{1.0, 5.0, -5.0, -38.5, -39.0, 8.0, 40.0, 1e300, -1e6};
@@ -108,10 +110,11 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
-  std::vector<Path> paths{{"scalar", WalkPath::kScalar}, {"sse2", WalkPath::kSse2}};
+  std::vector<Path> paths{{"scalar", WalkPath::kScalar, false}, {"sse2", WalkPath::kSse2, false}};
   if (utrapeze::cpu_supports_avx2()) {
-    paths.push_back({"avx2", WalkPath::kAvx2});
+    paths.push_back({"avx2", WalkPath::kAvx2, false});
   }
+  paths.push_back({"FNORM", WalkPath::kScalar, true});
   for (double q : kArguments) {
     if (has_plain_walk(q)) {
       benchmark::RegisterBenchmark(("plain/" + label(q)).c_str(), [q](benchmark::State &state) {
@@ -120,11 +123,13 @@ int main(int argc, char **argv) {
     }
     for (const Path &path : paths) {
       const WalkPath which = path.path;
-      benchmark::RegisterBenchmark(
-          ("fnorm/" + std::string(path.name) + "/" + label(q)).c_str(),
-          [q, which](benchmark::State &state) {
-            run_under_probe_mxcsr(state, q, [which](double x) { return fnorm_via(which, x); });
-          })
+      const bool exported = path.exported;
+      benchmark::RegisterBenchmark(("fnorm/" + std::string(path.name) + "/" + label(q)).c_str(),
+                                   [q, which, exported](benchmark::State &state) {
+                                     run_under_probe_mxcsr(state, q, [which, exported](double x) {
+                                       return exported ? FNORM(x) : fnorm_via(which, x);
+                                     });
+                                   })
           ->Unit(benchmark::kMillisecond);
     }
   }
