@@ -12,9 +12,12 @@ constexpr std::uint64_t kUnlimited = std::uint64_t{1} << 62;
 // Distances beyond this hold more steps than any binade of the walk.
 constexpr double kFarDistance = 0x1p40;
 
-// floor(distance / increment), saturated; distance >= 0, increment >= 2^-60.
-// The division only runs for moderate distances, so it cannot overflow.
+// floor(distance / increment), saturated, 0 for distance <= 0; increment is
+// about eps. The division only runs for moderate distances, so it cannot overflow.
 std::uint64_t whole_steps(double distance, double increment) {
+  if (!less(0.0, distance)) {
+    return 0;
+  }
   if (!less(distance, kFarDistance)) {
     return kUnlimited;
   }
@@ -62,7 +65,9 @@ ConstantRun constant_run(double x, double b, double eps) {
     steps = up_to_b;
   }
   if (!negative) {
-    const std::uint64_t up_to_bound = whole_steps(kZeroDensityBound - x, increment) + 1;
+    const double to_bound = kZeroDensityBound - x;
+    const std::uint64_t up_to_bound =
+        less(0.0, to_bound) ? whole_steps(to_bound, increment) + 1 : 0;
     if (up_to_bound < steps) {
       steps = up_to_bound;
     }
