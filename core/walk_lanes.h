@@ -60,8 +60,10 @@ group_trapezoids(const D (&f)[U], double eps, double &previous, D (&t)[U]) {
   previous = f[U - 1][N - 1];
 }
 
-// Adds the trapezoids of one group to the sum, in order, PerTick of them
-// each time it is called: woven into the density code of the next groups.
+// Adds the trapezoids of one group to the sum, in walk order, PerTick of
+// them each time it is called from the density code of the later groups;
+// finish() adds the rest. (Everything is inlined and unrolled, so `next` is
+// a constant at each call and the tests fold away.)
 template <int U, int PerTick> struct SumTicks {
   const D (&t)[U];
   double surface;
@@ -88,10 +90,9 @@ template <int U, int PerTick> struct SumTicks {
 // A run's full groups go through a pipeline: in one round, the first part
 // of the exponential (reduction and polynomial) for group g, its rest and the
 // trapezoids for group g-2, and the additions for group g-3, woven between
-// the operations of the other two. Each stage
-// works on results of the round before, so only short dependency chains are
-// in flight at a time, and the chain of the sum, whose additions must follow
-// one another in walk order, runs alongside.
+// the operations of the other two. Each stage works on results of earlier
+// rounds, so the long dependency chains of the exponential and the chain of
+// the sum, whose additions must follow one another in walk order, overlap.
 template <int U, bool Tiny, bool SmallK, bool FarOut>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState &s, ConstantRun run,
                                                                   double eps) {
