@@ -7,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -111,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(Arguments, WalkPathsLong,
                                          8.0 + 1e-5, -8.0, -8.0 - 1e-5, 10.0, 16.0, -16.0,
                                          -16.00002, 32.0, -32.0, -32.00001, 38.6, -38.5, -38.6,
                                          -38.62, -38.625, -39.0, 40.0));
+
+// Arguments spread over the range where walks differ most (fixed seed).
+TEST(WalkPaths, SpreadArguments) {
+  std::mt19937_64 random(20261222);
+  std::uniform_real_distribution<double> ordinary(-8.5, 8.5);
+  std::uniform_real_distribution<double> exponent(-20.0, 0.0);
+  for (int i = 0; i < 24; ++i) {
+    expect_every_path_matches(ordinary(random));
+    const double small = std::exp2(exponent(random));
+    expect_every_path_matches(i % 2 == 0 ? small : -small);
+  }
+}
 
 TEST(WalkPaths, GeneralIntervals) {
   const double intervals[][2] = {{-3.0, -1.0},   {1.0, 2.5},     {-0.5, 0.75},  {37.0, 39.0},
