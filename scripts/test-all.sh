@@ -24,7 +24,13 @@ for preset in native sanitize windows; do
     failed+=("$preset (build)")
     continue
   fi
-  ctest --preset "$preset" -j "$jobs" || failed+=("$preset (tests)")
+  repeat=()
+  # Under heavy parallel load Wine now and then fails to start a process at
+  # all (exit status 1, nothing on either stream, which no run of the probe
+  # programs produces); a Windows test that fails is therefore run once more,
+  # and ctest's log keeps the first failure.
+  [ "$preset" = windows ] && repeat=(--repeat until-pass:2)
+  ctest --preset "$preset" -j "$jobs" "${repeat[@]}" || failed+=("$preset (tests)")
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== failed: ${failed[*]}"
