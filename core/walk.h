@@ -1,18 +1,35 @@
 #pragma once
 // The trapezoid walk of the integration, apart from its entry checks: from the
 // abscissa x, whose density fx the caller has already evaluated, up to b with
-// the step eps. Every version returns the sum that the plain walk (one step
-// of x + eps after the other, the last step shortened to end on b, the
+// the step eps. Every path returns the sum that the plain walk (one step of
+// x + eps after the other, the last step shortened to end on b, the
 // trapezoids added in walk order) gives, bit for bit.
 
 namespace utrapeze {
 
+enum class WalkPath {
+  kPlainScalar, // one step after the other, no early end: any floating-point control state
+  kScalar,      // one step after the other, ending once the sum has settled
+  kSse2,        // densities two at a time
+  kAvx2,        // densities four at a time; only on CPUs and systems with AVX2
+};
+
 // Requires x < b, neither NaN, fx = density(x), eps = the integration step.
+// Chooses the path from the CPU and the thread's MXCSR.
 double walk(double x, double fx, double b, double eps);
 
-// The steps themselves, one after the other, for an x that lies above
-// -kZeroDensityBound - eps; stops once x reaches kZeroDensityBound, from where
-// on every trapezoid is +0.
-double walk_steps_scalar(double x, double fx, double b, double eps);
+// The same with a given path (tests and benchmarks).
+double walk_with(WalkPath path, double x, double fx, double b, double eps);
+
+// The path walk() takes on this CPU under the thread's current MXCSR.
+WalkPath preferred_walk_path();
+
+bool cpu_supports_avx2();
+
+// The steps themselves, for an x above -kZeroDensityBound - eps. Every path
+// stops once x reaches kZeroDensityBound, from where on every trapezoid is +0.
+double walk_steps_scalar(double x, double fx, double b, double eps, bool end_when_settled);
+double walk_steps_sse2(double x, double fx, double b, double eps);
+double walk_steps_avx2(double x, double fx, double b, double eps);
 
 } // namespace utrapeze

@@ -1,27 +1,16 @@
-#include "core/density.h"
-#include "core/signalling_compare.h"
 #include "core/walk.h"
+#include "core/walk_step.h"
 
 namespace utrapeze {
 
-double walk_steps_scalar(double x, double fx, double b, double eps) {
-  double surface = 0.0;
-  while (less(x, b)) {
-    if (!less(x, kZeroDensityBound)) {
-      break; // the rest of the walk adds +0 trapezoids
+double walk_steps_scalar(double x, double fx, double b, double eps, bool end_when_settled) {
+  WalkState s{x, fx, 0.0};
+  while (less(s.x, b) && less(s.x, kZeroDensityBound)) {
+    if (single_step(s, b, eps, end_when_settled)) {
+      break;
     }
-    double x_next = x + eps;
-    double width = eps;
-    if (greater(x_next, b)) {
-      x_next = b;
-      width = b - x;
-    }
-    const double fx_next = density(x_next);
-    surface = surface + ((fx + fx_next) * width) * 0.5;
-    x = x_next;
-    fx = fx_next;
   }
-  return surface;
+  return s.surface;
 }
 
 } // namespace utrapeze

@@ -1,0 +1,175 @@
+// FNORM and each of its walk paths against the plain walk (two exponentials per step, every
+// step taken), all under the probe programs' MXCSR 0x1900, in one run. After
+// the Google Benchmark table it prints ns per step and the speed-up of each
+// path over the plain walk, and for the arguments whose plain walk does not
+// end (or takes days) the cost relative to q = 8 and q = -39.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+#include <xmmintrin.h>
+
+#include "core/density.h"
+#include "core/utrapeze.h"
+#include "core/walk.h"
+#include "tests/core/reference_walk.h"
+
+namespace {
+
+using utrapeze::WalkPath;
+
+constexpr double kEpsilon = 1e-05;
+constexpr unsigned kProbeMxcsr = 0x1900;
+
+double fnorm_via(WalkPath path, double q) {
+  if (q == 0.0) {
+    return 0.5;
+  }
+  if (q < 0.0) {
+    return 0.5 - utrapeze::walk_with(path, q, utrapeze::density(q), 0.0, kEpsilon);
+  }
+  return utrapeze::walk_with(path, 0.0, utrapeze::density(0.0), q, kEpsilon) + 0.5;
+}
+
+struct Path {
+  const char *name;
+  WalkPath path;
+  bool exported; // FNORM itself, on the path it chooses
+};
+
+const std::vector<double> kArguments{1.0, 5.0, -5.0, -38.5, -39.0, 8.0, 40.0, 1e300, -1e6};
+
+// The plain walk ends in reasonable time for these.
+bool has_plain_walk(double q) {
+  return std::fabs(q) <= 40.0;
+}
+
+double plain_steps(double q) {
+  return std::ceil(std::fabs(q) / kEpsilon);
+}
+
+std::string label(double q) {
+  char text[32];
+  std::snprintf(text, sizeof text, "q=%g", q);
+  return text;
+}
+
+template <class F> void run_under_probe_mxcsr(benchmark::State &state, double q, F f) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(kProbeMxcsr);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(f(q));
+  }
+  _mm_setcsr(saved);
+  if (has_plain_walk(q)) {
+    state.counters["ns_per_step"] =
+        benchmark::Counter(plain_steps(q), benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
+  }
+}
+
+// Keeps the time per iteration of every run, by name: the shortest of its
+// repetitions (--benchmark_repetitions), the one least disturbed by other load.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    for (const Run &run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+        const std::string name = run.run_name.str();
+        const double ns = run.GetAdjustedRealTime() * unit_to_ns(run.time_unit);
+        const auto found = times_ns.find(name);
+        if (found == times_ns.end() || ns < found->second) {
+          times_ns[name] = ns;
+        }
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times_ns;
+
+private:
+  static double unit_to_ns(benchmark::TimeUnit unit) {
+    switch (unit) {
+    case benchmark::kNanosecond:
+      return 1.0;
+    case benchmark::kMicrosecond:
+      return 1e3;
+    case benchmark::kMillisecond:
+      return 1e6;
+    case benchmark::kSecond:
+      return 1e9;
+    }
+    return 1.0;
+  }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+  std::vector<Path> paths{{"scalar", WalkPath::kScalar, false}, {"sse2", WalkPath::kSse2, false}};
+  if (utrapeze::cpu_supports_avx2()) {
+    paths.push_back({"avx2", WalkPath::kAvx2, false});
+  }
+  paths.push_back({"FNORM", WalkPath::kScalar, true});
+  for (double q : kArguments) {
+    if (has_plain_walk(q)) {
+      benchmark::RegisterBenchmark(("plain/" + label(q)).c_str(), [q](benchmark::State &state) {
+        run_under_probe_mxcsr(state, q, reference::fnorm);
+      })->Unit(benchmark::kMillisecond);
+    }
+    for (const Path &path : paths) {
+      const WalkPath which = path.path;
+      const bool exported = path.exported;
+      benchmark::RegisterBenchmark(("fnorm/" + std::string(path.name) + "/" + label(q)).c_str(),
+                                   [q, which, exported](benchmark::State &state) {
+                                     run_under_probe_mxcsr(state, q, [which, exported](double x) {
+                                       return exported ? FNORM(x) : fnorm_via(which, x);
+                                     });
+                                   })
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  const auto &t = reporter.times_ns;
+  std::printf("\n%-10s %-8s %14s %12s %10s\n", "argument", "path", "ms per call", "ns per step",
+              "speed-up");
+  for (double q : kArguments) {
+    const auto plain = t.find("plain/" + label(q));
+    if (plain != t.end()) {
+      std::printf("%-10s %-8s %14.3f %12.3f %10s\n", label(q).c_str(), "plain", plain->second / 1e6,
+                  plain->second / plain_steps(q), "1.0");
+    }
+    for (const Path &path : paths) {
+      const auto it = t.find("fnorm/" + std::string(path.name) + "/" + label(q));
+      if (it == t.end()) {
+        continue;
+      }
+      char ratio[32] = "-";
+      char per_step[32] = "-";
+      if (plain != t.end()) {
+        std::snprintf(ratio, sizeof ratio, "%.1f", plain->second / it->second);
+        std::snprintf(per_step, sizeof per_step, "%.3f", it->second / plain_steps(q));
+      } else {
+        // No plain walk: relative to the costliest bounded arguments.
+        const auto eight = t.find("fnorm/" + std::string(path.name) + "/" + label(8.0));
+        const auto minus39 = t.find("fnorm/" + std::string(path.name) + "/" + label(-39.0));
+        if (eight != t.end() && minus39 != t.end()) {
+          std::snprintf(ratio, sizeof ratio, "%.2fx(8) %.2fx(-39)", it->second / eight->second,
+                        it->second / minus39->second);
+        }
+      }
+      std::printf("%-10s %-8s %14.3f %12s %10s\n", label(q).c_str(), path.name, it->second / 1e6,
+                  per_step, ratio);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// A run of full steps of the walk whose abscissae are x + j*increment
+// exactly (j = 1 .. steps): all steps of the run start and end inside one
+// binade of |x|, where adding eps always moves by the same number of ulps,
+// and none of them is the shortened last step. Lets the densities of a run
+// be evaluated independently of one another.
+
+#include <cstdint>
+
+namespace utrapeze {
+
+struct ConstantRun {
+  double increment;
+  std::int64_t steps; // 0: take the next step on its own
+};
+
+// Requires x < b, x finite, eps a positive normal double. Also keeps the run
+// below kZeroDensityBound.
+ConstantRun constant_run(double x, double b, double eps);
+
+} // namespace utrapeze

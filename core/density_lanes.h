@@ -1,0 +1,156 @@
+#pragma once
+// The density at U*N abscissae at once, in U vectors of N lanes, with the
+// same binary64 operations in the same order as the scalar density
+// (exponential.h) for each lane; the branches of the exponential become
+// per-lane selections. Each operation is applied to all U vectors before the
+// next one, so that U independent dependency chains run side by side, and
+// after each operation the caller's `tick` runs, which lets the caller weave
+// its own dependent chain (the running sum) into the same instruction stream.
+//
+// Only for density arguments (x*x)*(-0.5) <= 0 of finite x, and only under
+// round to nearest with underflow, denormal and precision exceptions masked
+// (lanes compute branches they do not take). No operation here can raise
+// invalid, zero-divide or overflow for such arguments.
+//
+// Included only by the file that instantiates it for one instruction set,
+// after defining UTRAPEZE_LANES_TARGET (the function attribute that selects
+// the instruction set) and UTRAPEZE_LANES_WIDTH (N). Everything lives in an
+// unnamed namespace, so the versions of different files never mix.
+
+#include <cstdint>
+#include <immintrin.h>
+
+#include "core/density.h"
+#include "core/exponential.h"
+
+namespace utrapeze::lanes {
+namespace {
+
+constexpr int N = UTRAPEZE_LANES_WIDTH;
+typedef double D __attribute__((vector_size(8 * N)));
+typedef std::int64_t I __attribute__((vector_size(8 * N)));
+typedef std::int32_t K __attribute__((vector_size(4 * N)));
+
+#define UTRAPEZE_EACH(statement)                                                                   \
+  _Pragma("GCC unroll 16") for (int u = 0; u < U; ++u) {                                           \
+    statement;                                                                                     \
+  }                                                                                                \
+  tick();
+
+struct NoTick {
+  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void operator()() {}
+};
+
+// (double)(int)a for |a| < 2^31, lane by lane.
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D truncate(D a) {
+#if UTRAPEZE_LANES_WIDTH == 4
+  return (D)_mm256_round_pd((__m256d)a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+#else
+  return __builtin_convertvector(__builtin_convertvector(a, K), D);
+#endif
+}
+
+// The exponential's state between its parts, for U vectors: the
+// reduced argument r = hi - lo with k, and c, the value of the rational
+// approximation's polynomial part.
+template <int U> struct ReducedLanes {
+  D t[U], k[U], hi[U], lo[U], r[U], c[U];
+  I underflow[U], tiny[U];
+};
+
+// Tiny: some abscissa may have |x| < 1e-4, where the exponential may take its
+// tiny-argument branch. SmallK: some |x| may be below 1.45, where it may take
+// its k = 0 or k = -1 branches. FarOut: some |x| may reach 37.5, where 2^k is
+// below the normal range or the exponential underflows. Without them those
+// selections are left out.
+//
+// First part: from the abscissae to the reduced argument.
+template <int U, bool Tiny, bool SmallK, bool FarOut, class Tick>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
+reduce_lanes(const D (&x)[U], ReducedLanes<U> &out, Tick &tick) {
+  using namespace exp_constants;
+  const D zero = D{} + 0.0;
+  D t[U], argument[U], k[U];
+  UTRAPEZE_EACH(t[u] = (x[u] * x[u]) * -0.5)
+  // The cases of the scalar exponential, from the high word of |t| (t <= 0).
+  if constexpr (FarOut) {
+    UTRAPEZE_EACH(out.underflow[u] = t[u] < kUnderflowThreshold)
+    // Lanes that return +0 take a harmless argument through the rest.
+    UTRAPEZE_EACH(argument[u] = out.underflow[u] ? zero + kUnderflowThreshold : t[u])
+  } else {
+    UTRAPEZE_EACH(argument[u] = t[u])
+  }
+  if constexpr (Tiny) {
+    UTRAPEZE_EACH(out.t[u] = t[u]; out.tiny[u] = t[u] > -0x1p-28) // high word < 0x3E300000
+  }
+  UTRAPEZE_EACH(k[u] = truncate(argument[u] * kInvLn2 + -0.5))
+  // high word <= 0x3FD62E42: k = 0; high word < 0x3FF0A2B2: k = -1. With
+  // k = 0, hi = t and lo = +0, the general formula below reduces to the
+  // scalar k = 0 formula operation for operation (2 - c = -(c - 2) exactly).
+  // Without SmallK every |t| exceeds 1.05, so k <= -2 comes from the rounding.
+  if constexpr (SmallK) {
+    UTRAPEZE_EACH(k[u] = argument[u] > -0x1.0A2B2p+0 ? zero - 1.0 : k[u])
+    UTRAPEZE_EACH(k[u] = argument[u] > -0x1.62E43p-2 ? zero : k[u])
+  }
+  UTRAPEZE_EACH(out.k[u] = k[u]; out.hi[u] = argument[u] - k[u] * kLn2Hi)
+  UTRAPEZE_EACH(out.lo[u] = k[u] * kLn2Lo)
+  UTRAPEZE_EACH(out.r[u] = out.hi[u] - out.lo[u])
+}
+
+// Middle: the polynomial part c of the rational approximation.
+template <int U, class Tick>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void polynomial_lanes(ReducedLanes<U> &state,
+                                                                          Tick &tick) {
+  using namespace exp_constants;
+  D r2[U], p[U];
+  UTRAPEZE_EACH(r2[u] = state.r[u] * state.r[u])
+  UTRAPEZE_EACH(p[u] = kP4 + r2[u] * kP5)
+  UTRAPEZE_EACH(p[u] = kP3 + r2[u] * p[u])
+  UTRAPEZE_EACH(p[u] = kP2 + r2[u] * p[u])
+  UTRAPEZE_EACH(p[u] = kP1 + r2[u] * p[u])
+  UTRAPEZE_EACH(state.c[u] = state.r[u] - r2[u] * p[u])
+}
+
+// Last part: the exponential's value, scaled by 2^k, times the factor.
+template <int U, bool Tiny, bool SmallK, bool FarOut, class Tick>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void finish_lanes(const ReducedLanes<U> &in,
+                                                                      D (&density)[U], Tick &tick) {
+  using namespace exp_constants;
+  const D zero = D{} + 0.0;
+  // 0x1.8p52: adding it to an integer-valued double of magnitude < 2^51
+  // leaves the integer in the low bits of the sum's pattern, exactly.
+  const D integer_bias = zero + 0x1.8p52;
+  D q[U], y[U], e[U];
+  UTRAPEZE_EACH(q[u] = (in.r[u] * in.c[u]) / (2.0 - in.c[u]))
+  UTRAPEZE_EACH(y[u] = 1.0 - ((in.lo[u] - q[u]) - in.hi[u]))
+  // Scaling by 2^k: k added to the exponent field, or k + 1000 and then a
+  // multiplication by 2^-1000 where 2^k is below the normal range.
+  UTRAPEZE_EACH(e[u] = (D)((I)y[u] + ((I)(in.k[u] + integer_bias) << 52)))
+  if constexpr (FarOut) {
+    UTRAPEZE_EACH({
+      const I offset = (I)y[u] + ((I)((in.k[u] + 1000.0) + integer_bias) << 52);
+      const D scaled_low = (D)offset * kTwoM1000;
+      e[u] = in.k[u] < -1021.0 ? scaled_low : e[u];
+      e[u] = in.underflow[u] ? zero : e[u];
+    })
+  }
+  if constexpr (Tiny) {
+    UTRAPEZE_EACH(e[u] = in.tiny[u] ? 1.0 + in.t[u] : e[u])
+  }
+  UTRAPEZE_EACH(density[u] = e[u] * kDensityFactor)
+}
+
+template <int U, bool Tiny, bool SmallK, bool FarOut>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void density_lanes(const D (&x)[U],
+                                                                       D (&density)[U]) {
+  ReducedLanes<U> reduced;
+  NoTick none;
+  reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced, none);
+  polynomial_lanes<U>(reduced, none);
+  finish_lanes<U, Tiny, SmallK, FarOut>(reduced, density, none);
+}
+
+#undef UTRAPEZE_EACH
+
+} // namespace
+} // namespace utrapeze::lanes

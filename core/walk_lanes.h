@@ -1,0 +1,260 @@
+#pragma once
+// The walk with its densities evaluated N*U at a time. Runs of full steps
+// with a constant increment (constant_run.h) have known abscissae
+// x + j*increment, so their densities do not wait for one another; the
+// trapezoids are then added to the sum one by one in walk order, as in the
+// plain walk. Every other step (binade crossings, the tie region, the
+// shortened last step) is taken on its own. Ends once the sum has settled
+// (settled_sum.h).
+//
+// Included only by the file that instantiates it for one instruction set
+// (see density_lanes.h).
+
+#include <cstdint>
+
+#include "core/constant_run.h"
+#include "core/density_lanes.h"
+#include "core/walk_step.h"
+
+namespace utrapeze::lanes {
+namespace {
+
+// Runs shorter than this are taken step by step.
+constexpr std::int64_t kShortestRun = 16;
+
+// The abscissae x0 + j*increment, j = first+1 ... first+N*U, of the group
+// that follows step `first` of a run (exact inside the run; lanes past its
+// end get abscissae whose densities are computed but not used).
+template <int U>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
+group_abscissae(double x0, double increment, std::int64_t first, D (&x)[U]) {
+  const double base = static_cast<double>(first);
+#pragma GCC unroll 16
+  for (int u = 0; u < U; ++u) {
+#if UTRAPEZE_LANES_WIDTH == 4
+    const D j = D{1.0, 2.0, 3.0, 4.0} + static_cast<double>(u * N);
+#else
+    const D j = D{1.0, 2.0} + static_cast<double>(u * N);
+#endif
+    x[u] = x0 + (j + base) * increment;
+  }
+}
+
+// The trapezoids ((f(j-1) + f(j)) * eps) * 0.5 of a full group; `previous`
+// is the density before the group and becomes its last density.
+template <int U>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
+group_trapezoids(const D (&f)[U], double eps, double &previous, D (&t)[U]) {
+  D last = D{} + previous;
+#pragma GCC unroll 16
+  for (int u = 0; u < U; ++u) {
+    D shifted;
+#if UTRAPEZE_LANES_WIDTH == 4
+    shifted = __builtin_shufflevector(last, f[u], 3, 4, 5, 6);
+#else
+    shifted = __builtin_shufflevector(last, f[u], 1, 2);
+#endif
+    t[u] = ((shifted + f[u]) * eps) * 0.5;
+    last = f[u];
+  }
+  previous = f[U - 1][N - 1];
+}
+
+// Adds the trapezoids of one group to the sum, in walk order, PerTick of
+// them each time it is called from the density code of the later groups;
+// finish() adds the rest. (Everything is inlined and unrolled, so `next` is
+// a constant at each call and the tests fold away.)
+template <int U, int PerTick> struct SumTicks {
+  const D (&t)[U];
+  double surface;
+  double before;
+  int next = 0;
+  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void operator()() {
+    for (int a = 0; a < PerTick; ++a) {
+      if (next < N * U) {
+        before = surface;
+        surface = before + t[next / N][next % N];
+        ++next;
+      }
+    }
+  }
+  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void finish() {
+    while (next < N * U) {
+      before = surface;
+      surface = before + t[next / N][next % N];
+      ++next;
+    }
+  }
+};
+
+// A run's full groups go through a pipeline: in one round, the first part
+// of the exponential (reduction and polynomial) for group g, its rest and the
+// trapezoids for group g-2, and the additions for group g-3, woven between
+// the operations of the other two. Each stage works on results of earlier
+// rounds, so the long dependency chains of the exponential and the chain of
+// the sum, whose additions must follow one another in walk order, overlap.
+template <int U, bool Tiny, bool SmallK, bool FarOut>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState &s, ConstantRun run,
+                                                                  double eps) {
+  constexpr int kGroup = N * U;
+  constexpr int kPerTick = 1; // additions per operation of the density code
+  const double x0 = s.x;
+  const std::int64_t groups = run.steps / kGroup;
+  double surface = s.surface;
+  double before = surface;
+  double last_density = s.fx; // density at the last abscissa whose trapezoid was added
+  std::int64_t summed = 0;    // groups added to the sum
+  bool settled = false;
+
+  ReducedLanes<U> reduced[3];
+  D trapezoids[2][U];
+  double group_last[2] = {s.fx, s.fx}; // last density of each buffered group
+  double chain = s.fx;                 // density before the next group's trapezoids
+  NoTick none;
+
+  // Bookkeeping after the group in trapezoid slot `slot` has been added;
+  // true when the sum has settled.
+  const auto after_group = [&](int slot) UTRAPEZE_LANES_TARGET {
+    ++summed;
+    last_density = group_last[slot];
+    if (equal(surface, before)) {
+      const double last_start = x0 + static_cast<double>(summed * kGroup - 1) * run.increment;
+      return sum_settled(last_start, before, surface);
+    }
+    return false;
+  };
+  const auto add_group = [&](int slot) UTRAPEZE_LANES_TARGET {
+    SumTicks<U, kPerTick> sum{trapezoids[slot], surface, before};
+    sum.finish();
+    surface = sum.surface;
+    before = sum.before;
+    return after_group(slot);
+  };
+  const auto finish_group = [&](const ReducedLanes<U> &state, int slot) UTRAPEZE_LANES_TARGET {
+    D f[U];
+    finish_lanes<U, Tiny, SmallK, FarOut>(state, f, none);
+    group_trapezoids<U>(f, eps, chain, trapezoids[slot]);
+    group_last[slot] = chain;
+  };
+
+  // Abscissae of the group to reduce next. Adding the group's width keeps
+  // them exact: with at least one full group, N*U*increment is exact, and so
+  // is every sum that lands on an abscissa of the run.
+  D x[U];
+  group_abscissae<U>(x0, run.increment, 0, x);
+  const double group_width = static_cast<double>(kGroup) * run.increment;
+  for (std::int64_t g = 0; g < groups + 3 && !settled; ++g) {
+    const int r0 = static_cast<int>(g % 3); // reduction of group g
+    const int r2 = (r0 + 1) % 3;            // rest of group g-2
+    const int t2 = static_cast<int>(g & 1); // trapezoids of group g-2
+    const int t3 = 1 - t2;                  // sum of group g-3
+    if (g >= 3 && g < groups) {
+      // Steady state.
+      SumTicks<U, kPerTick> sum{trapezoids[t3], surface, before};
+      reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced[r0], sum);
+      polynomial_lanes<U>(reduced[r0], sum);
+#pragma GCC unroll 16
+      for (int u = 0; u < U; ++u) {
+        x[u] = x[u] + group_width;
+      }
+      D f[U];
+      finish_lanes<U, Tiny, SmallK, FarOut>(reduced[r2], f, sum);
+      sum.finish();
+      surface = sum.surface;
+      before = sum.before;
+      group_trapezoids<U>(f, eps, chain, trapezoids[t2]);
+      group_last[t2] = chain;
+      settled = after_group(t3);
+      continue;
+    }
+    // Filling and draining the pipeline.
+    if (g < groups) {
+      reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced[r0], none);
+      polynomial_lanes<U>(reduced[r0], none);
+#pragma GCC unroll 16
+      for (int u = 0; u < U; ++u) {
+        x[u] = x[u] + group_width;
+      }
+    }
+    if (g >= 3 && g <= groups + 2) {
+      settled = add_group(t3);
+      if (settled) {
+        break;
+      }
+    }
+    if (g >= 2 && g <= groups + 1) {
+      finish_group(reduced[r2], t2);
+    }
+  }
+
+  std::int64_t done = summed * kGroup;
+  if (!settled && done < run.steps) {
+    D x[U];
+    D f[U];
+    group_abscissae<U>(x0, run.increment, done, x);
+    density_lanes<U, Tiny, SmallK, FarOut>(x, f);
+    const int count = static_cast<int>(run.steps - done);
+    for (int i = 0; i < count; ++i) {
+      before = surface;
+      surface = before + ((last_density + f[i / N][i % N]) * eps) * 0.5;
+      last_density = f[i / N][i % N];
+    }
+    done += count;
+    if (equal(surface, before)) {
+      const double last_start = x0 + static_cast<double>(done - 1) * run.increment;
+      settled = sum_settled(last_start, before, surface);
+    }
+  }
+  s.x = x0 + static_cast<double>(done) * run.increment;
+  s.fx = last_density;
+  s.surface = surface;
+  return settled;
+}
+
+// Chooses the selections the run's densities need, from the range of its
+// abscissae including the unused lanes past its end.
+template <int U>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState &s, ConstantRun run,
+                                                                  double eps) {
+  const double first = s.x;
+  const double last = s.x + static_cast<double>(run.steps + N * U) * run.increment;
+  const double magnitude_first = first < 0.0 ? -first : first;
+  const double magnitude_last = last < 0.0 ? -last : last;
+  const bool crosses_zero = first <= 0.0 && last >= 0.0;
+  const double smallest =
+      crosses_zero ? 0.0 : (magnitude_first < magnitude_last ? magnitude_first : magnitude_last);
+  const double largest = magnitude_first < magnitude_last ? magnitude_last : magnitude_first;
+  const bool tiny = smallest < 1e-4;
+  const bool small_k = smallest < 1.45;
+  const bool far_out = largest >= 37.5;
+  if (far_out) {
+    // A run lies inside one binade, so it cannot also come near zero.
+    return small_k ? walk_run<U, true, true, true>(s, run, eps)
+                   : walk_run<U, false, false, true>(s, run, eps);
+  }
+  if (tiny) {
+    return walk_run<U, true, true, false>(s, run, eps);
+  }
+  return small_k ? walk_run<U, false, true, false>(s, run, eps)
+                 : walk_run<U, false, false, false>(s, run, eps);
+}
+
+template <int U>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline double walk_steps_lanes(double x, double fx,
+                                                                            double b, double eps) {
+  WalkState s{x, fx, 0.0};
+  while (less(s.x, b) && less(s.x, kZeroDensityBound)) {
+    const ConstantRun run = constant_run(s.x, b, eps);
+    if (run.steps < kShortestRun) {
+      if (single_step(s, b, eps, true)) {
+        break;
+      }
+    } else if (walk_run<U>(s, run, eps)) {
+      break;
+    }
+  }
+  return s.surface;
+}
+
+} // namespace
+} // namespace utrapeze::lanes

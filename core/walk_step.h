@@ -1,0 +1,37 @@
+#pragma once
+// One step of the walk, exactly as the plain walk takes it.
+
+#include "core/density.h"
+#include "core/settled_sum.h"
+#include "core/signalling_compare.h"
+
+namespace utrapeze {
+
+struct WalkState {
+  double x;       // current abscissa
+  double fx;      // density at x
+  double surface; // sum of the trapezoids so far
+};
+
+// Takes the step from s.x; returns true when end_when_settled is set and the
+// sum can no longer change.
+[[gnu::always_inline]] inline bool single_step(WalkState &s, double b, double eps,
+                                               bool end_when_settled) {
+  double x_next = s.x + eps;
+  double width = eps;
+  bool shortened = false;
+  if (greater(x_next, b)) {
+    x_next = b;
+    width = b - s.x;
+    shortened = true;
+  }
+  const double fx_next = density(x_next);
+  const double before = s.surface;
+  s.surface = before + ((s.fx + fx_next) * width) * 0.5;
+  const bool settled = end_when_settled && !shortened && sum_settled(s.x, before, s.surface);
+  s.x = x_next;
+  s.fx = fx_next;
+  return settled;
+}
+
+} // namespace utrapeze

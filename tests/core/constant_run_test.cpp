@@ -1,0 +1,64 @@
+#include "core/constant_run.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+#include "core/density.h"
+#include "tests/core/bits.h"
+
+namespace {
+
+constexpr double kEpsilon = 1e-05;
+
+// The run's promise against the additions themselves: for j = 1 .. steps the
+// j-th sum x + eps + ... + eps is x + j*increment, and its step is full
+// (it does not pass b).
+void expect_run_holds(double x, double b) {
+  const utrapeze::ConstantRun run = utrapeze::constant_run(x, b, kEpsilon);
+  ASSERT_GE(run.steps, 0);
+  double walked = x;
+  for (std::int64_t j = 1; j <= run.steps; ++j) {
+    walked = walked + kEpsilon;
+    const double claimed = x + static_cast<double>(j) * run.increment;
+    ASSERT_EQ(bits_of(walked), bits_of(claimed)) << std::hexfloat << "x = " << x << ", j = " << j;
+    ASSERT_LE(walked, b) << std::hexfloat << x;
+  }
+}
+
+TEST(ConstantRun, AbscissaeAreExactMultiplesOfTheIncrement) {
+  std::vector<double> starts;
+  for (int e = -18; e <= 5; ++e) {
+    const double edge = std::ldexp(1.0, e);
+    for (double x : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 2.0 * edge),
+                     edge * 1.999, edge * 1.5 + 3e-7, edge - 0.7 * kEpsilon}) {
+      starts.push_back(x);
+      starts.push_back(-x);
+    }
+  }
+  for (double x : starts) {
+    for (double b : {0.0, 1.0, 8.0, 1e300}) {
+      if (x < b) {
+        expect_run_holds(x, b);
+      }
+    }
+    expect_run_holds(x, x + 100.5 * kEpsilon); // ends near b
+  }
+}
+
+TEST(ConstantRun, RunsAreLongInsideABinadeAndAbsentWhereTheyCannotBe) {
+  // Most of the binade [2, 4) is one run.
+  EXPECT_GT(utrapeze::constant_run(2.0, 8.0, kEpsilon).steps, 199'000);
+  EXPECT_GT(utrapeze::constant_run(-3.999, 0.0, kEpsilon).steps, 199'000);
+  // Zero, and the binade [2^-16, 2^-15) where x + eps can be a tie.
+  EXPECT_EQ(utrapeze::constant_run(0.0, 1.0, kEpsilon).steps, 0);
+  EXPECT_EQ(utrapeze::constant_run(std::ldexp(1.0, -16), 1.0, kEpsilon).steps, 0);
+  EXPECT_EQ(utrapeze::constant_run(-std::ldexp(1.3, -16), 0.0, kEpsilon).steps, 0);
+  // A run going up stops at the bound from where on the densities are +0.
+  const utrapeze::ConstantRun up = utrapeze::constant_run(36.0, 1e300, kEpsilon);
+  EXPECT_GT(up.steps, 0);
+  EXPECT_LE(36.0 + static_cast<double>(up.steps) * up.increment,
+            utrapeze::kZeroDensityBound + up.increment);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// Every path of the walk against the plain walk, bit for bit: the scalar
+// walk with and without its early end, the two-lane SSE2 walk and, where the
+// CPU has it, the four-lane AVX2 walk.
+
+#include "core/walk.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <vector>
+#include <xmmintrin.h>
+
+#include "core/density.h"
+#include "tests/core/bits.h"
+#include "tests/core/reference_walk.h"
+
+namespace {
+
+using utrapeze::WalkPath;
+
+constexpr double kEpsilon = 1e-05;
+
+std::vector<WalkPath> available_paths() {
+  std::vector<WalkPath> paths{WalkPath::kPlainScalar, WalkPath::kScalar, WalkPath::kSse2};
+  if (utrapeze::cpu_supports_avx2()) {
+    paths.push_back(WalkPath::kAvx2);
+  }
+  return paths;
+}
+
+double trapeze_via(WalkPath path, double a, double b) {
+  if (!(a < b)) {
+    return 0.0;
+  }
+  return utrapeze::walk_with(path, a, utrapeze::density(a), b, kEpsilon);
+}
+
+double fnorm_via(WalkPath path, double q) {
+  if (q == 0.0) {
+    return 0.5;
+  }
+  if (q < 0.0) {
+    return 0.5 - trapeze_via(path, q, 0.0);
+  }
+  return trapeze_via(path, 0.0, q) + 0.5;
+}
+
+// Each path under the default control word (all exceptions masked) and under
+// the probe programs' 0x1900 (invalid, zero-divide, overflow trap: a fault
+// would end the test with SIGFPE).
+void expect_every_path_matches(double q) {
+  const double expected = reference::fnorm(q);
+  const unsigned saved = _mm_getcsr();
+  for (unsigned control : {saved, 0x1900u}) {
+    for (WalkPath path : available_paths()) {
+      _mm_setcsr(control);
+      const double result = fnorm_via(path, q);
+      _mm_setcsr(saved);
+      EXPECT_EQ(bits_of(result), bits_of(expected))
+          << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path) << ", MXCSR "
+          << control;
+    }
+  }
+}
+
+// Short walks: tiny arguments, the step's neighbours, the tie region
+// [2^-16, 2^-15) and binade edges of small abscissae, both signs.
+TEST(WalkPaths, ShortWalks) {
+  std::vector<double> arguments{5e-324,
+                                1e-310,
+                                1e-300,
+                                1e-20,
+                                1e-6,
+                                kEpsilon,
+                                std::nextafter(kEpsilon, 0.0),
+                                std::nextafter(kEpsilon, 1.0),
+                                1.5e-5,
+                                2e-5,
+                                3.3e-5,
+                                1.7e-4,
+                                0.0123,
+                                0.3};
+  for (int e = -18; e <= -2; ++e) {
+    const double edge = std::ldexp(1.0, e);
+    for (double x : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1.0), edge + kEpsilon,
+                     edge - kEpsilon, edge + 16 * kEpsilon, edge * 1.37}) {
+      arguments.push_back(x);
+    }
+  }
+  for (double q : arguments) {
+    expect_every_path_matches(q);
+    expect_every_path_matches(-q);
+  }
+}
+
+class WalkPathsLong : public testing::TestWithParam<double> {};
+
+TEST_P(WalkPathsLong, MatchesThePlainWalk) {
+  expect_every_path_matches(GetParam());
+}
+
+// Binade edges of the abscissae (0.5 ... 32), the region where the sum
+// settles (about 7.17), where the density underflows (about +-38.6), and the
+// arguments of the benchmark.
+INSTANTIATE_TEST_SUITE_P(Arguments, WalkPathsLong,
+                         testing::Values(0.5, std::nextafter(0.5, 1.0), -0.5,
+                                         std::nextafter(-0.5, -1.0), 1.0, std::nextafter(1.0, 0.0),
+                                         -1.0, 1.0 + 3e-5, -1.0 - 3e-5, 2.0,
+                                         std::nextafter(2.0, 3.0), -2.0, -2.0 - 1e-5, 4.0, -4.0,
+                                         4.00001, -4.00001, 5.0, -5.0, 7.0, 7.17, 7.2, 7.5, 8.0,
+                                         8.0 + 1e-5, -8.0, -8.0 - 1e-5, 10.0, 16.0, -16.0,
+                                         -16.00002, 32.0, -32.0, -32.00001, 38.6, -38.5, -38.6,
+                                         -38.62, -38.625, -39.0, 40.0));
+
+// Arguments spread over the range where walks differ most (fixed seed).
+TEST(WalkPaths, SpreadArguments) {
+  std::mt19937_64 random(20261222);
+  std::uniform_real_distribution<double> ordinary(-8.5, 8.5);
+  std::uniform_real_distribution<double> exponent(-20.0, 0.0);
+  for (int i = 0; i < 24; ++i) {
+    expect_every_path_matches(ordinary(random));
+    const double small = std::exp2(exponent(random));
+    expect_every_path_matches(i % 2 == 0 ? small : -small);
+  }
+}
+
+TEST(WalkPaths, GeneralIntervals) {
+  const double intervals[][2] = {{-3.0, -1.0},   {1.0, 2.5},     {-0.5, 0.75},  {37.0, 39.0},
+                                 {-39.0, -37.5}, {5.0, 100.0},   {-1e-5, 1e-5}, {2.0, 2.0 + 1e-9},
+                                 {-2.5, 3.25},   {-38.7, -38.6}, {6.5, 7.0}};
+  for (const auto &interval : intervals) {
+    const double expected = reference::trapeze_normale(interval[0], interval[1]);
+    for (WalkPath path : available_paths()) {
+      EXPECT_EQ(bits_of(trapeze_via(path, interval[0], interval[1])), bits_of(expected))
+          << interval[0] << " .. " << interval[1] << ", path " << static_cast<int>(path);
+    }
+  }
+}
+
+TEST(WalkPaths, ChoiceFollowsTheControlWord) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(0x1900); // the probe programs' control word: a fast path
+  const WalkPath fast = utrapeze::preferred_walk_path();
+  _mm_setcsr(0x1100); // underflow unmasked
+  const WalkPath underflow_unmasked = utrapeze::preferred_walk_path();
+  _mm_setcsr(0x1F80 | 0x2000); // all masked, rounding down
+  const WalkPath rounding_down = utrapeze::preferred_walk_path();
+  _mm_setcsr(saved);
+  EXPECT_EQ(fast, utrapeze::cpu_supports_avx2() ? WalkPath::kAvx2 : WalkPath::kSse2);
+  EXPECT_EQ(underflow_unmasked, WalkPath::kPlainScalar);
+  EXPECT_EQ(rounding_down, WalkPath::kPlainScalar);
+}
+
+} // namespace

@@ -1,0 +1,63 @@
+// Under Wine: every walk path of the Windows build (the x64 calling
+// convention, its stack alignment, the CPU detection) gives the same bits as
+// the plain scalar walk, under the probe programs' MXCSR 0x1900, and FNORM
+// takes the fast path. Exit status: the number of mismatches.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <xmmintrin.h>
+
+#include "core/density.h"
+#include "core/utrapeze.h"
+#include "core/walk.h"
+
+namespace {
+
+using utrapeze::WalkPath;
+
+constexpr double kEpsilon = 1e-05;
+
+std::uint64_t bits_of(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits;
+}
+
+double fnorm_via(WalkPath path, double q) {
+  if (q == 0.0) {
+    return 0.5;
+  }
+  if (q < 0.0) {
+    return 0.5 - utrapeze::walk_with(path, q, utrapeze::density(q), 0.0, kEpsilon);
+  }
+  return utrapeze::walk_with(path, 0.0, utrapeze::density(0.0), q, kEpsilon) + 0.5;
+}
+
+} // namespace
+
+int main() {
+  _mm_setcsr(0x1900);
+  const double arguments[] = {1e-6, 2e-5, 0.3,  1.0,   -1.0,  2.5,  -5.0,
+                              7.3,  8.0,  40.0, -38.6, -39.0, -1e6, 1e300};
+  const bool avx2 = utrapeze::cpu_supports_avx2();
+  int mismatches = 0;
+  for (double q : arguments) {
+    const double plain = fnorm_via(WalkPath::kPlainScalar, q);
+    const double results[] = {fnorm_via(WalkPath::kScalar, q), fnorm_via(WalkPath::kSse2, q),
+                              avx2 ? fnorm_via(WalkPath::kAvx2, q) : plain, FNORM(q)};
+    for (double r : results) {
+      if (bits_of(r) != bits_of(plain)) {
+        std::printf("q = %.17g: %.17g instead of %.17g\n", q, r, plain);
+        ++mismatches;
+      }
+    }
+  }
+  const bool fast = utrapeze::preferred_walk_path() == (avx2 ? WalkPath::kAvx2 : WalkPath::kSse2);
+  if (!fast) {
+    std::printf("FNORM does not take the fast path under MXCSR 0x1900\n");
+    ++mismatches;
+  }
+  std::printf("%d mismatches (AVX2 %s)\n", mismatches, avx2 ? "tested" : "not available");
+  return mismatches;
+}
