@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the Windows speed program and Normlib.dll, then measures fnorm under
+# Wine against the reference walk (several rounds of at least 0.2 s per q,
+# about 15 s in all). Extra arguments go to the program.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+cd "$top"
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target normlib_speed
+exec "$top/scripts/wine-run" "$top/build/windows/bench/wine/normlib_speed.exe" "$@"
