@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the native benchmark of the core and runs it: FNORM and each walk
+# path (scalar, SSE2, AVX2) against the plain reference walk, in ns per step
+# and as ratios. Extra arguments go to Google Benchmark.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+cd "$top"
+cmake --preset native >/dev/null
+cmake --build --preset native --target walk_bench
+exec "$top/build/native/bench/walk_bench" --benchmark_repetitions=3 --benchmark_min_time=0.3 "$@"
