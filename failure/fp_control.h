@@ -1,10 +1,27 @@
 #pragma once
 #include <cstdint>
 
+// The floating-point control state of one thread: the x87 control word and
+// the whole MXCSR (control and status bits).
+struct FpState {
+  std::uint16_t x87_control;
+  std::uint32_t mxcsr;
+};
+
 // Floating-point control of the probe programs: invalid operation, division
 // by zero and overflow trap; denormal, underflow and precision are masked.
 inline constexpr std::uint16_t probe_x87_control_word = 0x1332;
 inline constexpr std::uint32_t probe_mxcsr = 0x1900;
 
-// Reinitialises the x87 unit and loads both control words.
-void reset_fp_control();
+// Reads the calling thread's x87 control word and MXCSR.
+FpState read_fp_state();
+
+// Reinitialises the calling thread's floating-point unit from `state`: the
+// x87 unit is initialised (status flags cleared, register stack emptied),
+// then the x87 control word and the MXCSR are loaded.
+void load_fp_state(const FpState &state);
+
+// Reinitialises the x87 unit and loads the probe programs' two control words.
+inline void reset_fp_control() {
+  load_fp_state({probe_x87_control_word, probe_mxcsr});
+}

@@ -8,7 +8,7 @@
 // status.
 #include <windows.h>
 
-#include "normlib/fp_state.h"
+#include "failure/fp_control.h"
 
 namespace {
 
