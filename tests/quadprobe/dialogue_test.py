@@ -108,6 +108,16 @@ READING_ROWS = [
     (b"  \r\n\t\r\n  ", LINE_0),
     # Blanks over many deliveries before the number.
     (b" " * 4000 + b"1\r\n", LINE_1),
+    # Infinities reach fnorm unchanged: +inf ends where the density has
+    # underflowed, like 40; -inf walks no longer than any huge negative q.
+    (b"inf\r\n", SameAs(b"40\r\n")),
+    (b"INF\r\n", SameAs(b"40\r\n")),
+    (b"1e400\r\n", SameAs(b"40\r\n")),
+    (b"1e99999999\r\n", SameAs(b"40\r\n")),
+    (b"1.797693134862315808e308\r\n", SameAs(b"40\r\n")),
+    (b"-Inf\r\n", SameAs(b"-1e400\r\n")),
+    (b"-1e99999999\r\n", SameAs(b"-1e400\r\n")),
+    (b"4.9e-324\r\n", LINE_0),
 ]
 
 # Inputs that end with a failure report: nothing behind the prompt on
