@@ -14,10 +14,14 @@ from the module's load base (Wine's loader trace) to its image base.
 Usage: check_failures.py EMULATOR OBJDUMP ADDR2LINE Libprobe.exe Normlib.dll libprobe.cpp
 """
 import os
+import pathlib
 import re
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checklist import check, finish  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import probe_runs  # noqa: E402
@@ -25,14 +29,6 @@ import probe_runs  # noqa: E402
 emulator, objdump, addr2line, libprobe, normlib_path, source = sys.argv[1:7]
 program = probe_runs.Module(libprobe, objdump, addr2line)
 library = probe_runs.Module(normlib_path, objdump, addr2line)
-failures = []
-
-
-def check(condition, what, detail=""):
-    print(("ok   " if condition else "FAIL ") + what + (f": {detail}" if detail and not condition else ""))
-    if not condition:
-        failures.append(what)
-    return condition
 
 
 prompt_line = probe_runs.source_line_of(source, "(out, prompt, 0)")
@@ -202,5 +198,4 @@ fault_case("square overflow", b"-1.3407807929942597e154\r\n\r\n", 205, "mulsd",
            [(library, "TRAPEZE_NORMALE", None), (library, "FNORM", None),
             (program, "main", call_line)])
 
-print("PASS" if not failures else f"FAIL: {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish()

@@ -11,18 +11,15 @@ address table slot.
 
 Usage: check_imports.py OBJDUMP Libprobe.exe
 """
+import pathlib
 import re
 import subprocess
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checklist import check, finish  # noqa: E402
+
 objdump, image = sys.argv[1:3]
-failures = []
-
-
-def check(condition, what, detail=""):
-    print(("ok   " if condition else "FAIL ") + what + (f": {detail}" if detail and not condition else ""))
-    if not condition:
-        failures.append(what)
 
 
 headers = subprocess.run([objdump, "-p", image], check=True, capture_output=True, text=True).stdout
@@ -110,5 +107,4 @@ if normlib:
         rf"jmp\s+\*0x[0-9a-f]+\(%rip\)\s+# {slot:x} <.*>", stub_instructions[0]) is not None,
         f"the stub jumps through the import slot at {slot:#x}", str(stub_instructions))
 
-print("PASS" if not failures else f"FAIL: {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish()

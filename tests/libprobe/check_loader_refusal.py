@@ -13,21 +13,18 @@ library's doing.
 Usage: check_loader_refusal.py EMULATOR Libprobe.exe Normlib.dll stand-in.dll
 """
 import os
+import pathlib
 import shutil
 import sys
 import tempfile
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checklist import check, finish  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import probe_runs  # noqa: E402
 
 emulator, libprobe, normlib, stand_in = sys.argv[1:5]
-failures = []
-
-
-def check(condition, what, detail=""):
-    print(("ok   " if condition else "FAIL ") + what + (f": {detail}" if detail and not condition else ""))
-    if not condition:
-        failures.append(what)
 
 
 def run_in_folder(library, **options):
@@ -64,5 +61,4 @@ r = run_in_folder(normlib)
 check(r.status == 0 and r.out == b"q = Surface =  8.4134474606707421E-001\r\n" and r.err == b"",
       "with the real Normlib.dll beside it the dialogue runs", f"{r.status} {r.out!r} {r.err!r}")
 
-print("PASS" if not failures else f"FAIL: {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish()

@@ -11,18 +11,15 @@ streams and the exit status show:
 
 usage: check_hosts.py EMULATOR OBJDUMP host_test.exe c_host.exe
 """
+import pathlib
 import re
 import subprocess
 import sys
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checklist import check, finish  # noqa: E402
+
 emulator, objdump, host_test, c_host = sys.argv[1:5]
-failures = []
-
-
-def check(ok, what, detail=""):
-    print(("ok    " if ok else "FAIL  ") + what + (f"  [{detail}]" if detail and not ok else ""))
-    if not ok:
-        failures.append(what)
 
 
 def run(*args):
@@ -54,5 +51,4 @@ check(m is not None and m.group(2) == core_bits, "the C host gets the core's bit
       f"{m.group(2) if m else None} != {core_bits}")
 check(host.stderr == b"", "the C host writes nothing on standard error", repr(host.stderr))
 
-print("PASS" if not failures else f"FAIL: {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish()

@@ -11,14 +11,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checklist import check, finish  # noqa: E402
+
 cmake, build_dir, built_dll, dlltool = sys.argv[1:5]
-failures = []
-
-
-def check(ok, what, detail=""):
-    print(("ok    " if ok else "FAIL  ") + what + (f"  [{detail}]" if detail and not ok else ""))
-    if not ok:
-        failures.append(what)
 
 
 with tempfile.TemporaryDirectory() as prefix:
@@ -45,5 +41,4 @@ with tempfile.TemporaryDirectory() as prefix:
     check(build_dir not in members and "/" not in members,
           "the import library's members carry no build path", members)
 
-print("PASS" if not failures else f"FAIL: {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish()

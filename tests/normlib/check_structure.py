@@ -8,9 +8,13 @@ definition for hosts names the same export.
 
 usage: check_structure.py OBJDUMP Normlib.dll Normlib.def
 """
+import pathlib
 import re
 import subprocess
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checklist import check, finish  # noqa: E402
 
 objdump, dll, host_def = sys.argv[1:4]
 nm = re.sub(r"objdump(\.exe)?$", r"nm\1", objdump)
@@ -25,14 +29,6 @@ private = tool(objdump, "-p", dll)
 header = tool(objdump, "-f", dll)
 sections = tool(objdump, "-h", dll)
 symbols = tool(nm, dll)
-
-failures = []
-
-
-def check(ok, what, detail=""):
-    print(("ok    " if ok else "FAIL  ") + what + (f"  [{detail}]" if detail and not ok else ""))
-    if not ok:
-        failures.append(what)
 
 
 def field(label):
@@ -132,5 +128,4 @@ definition_exports = [line for line in body if line]
 check(definition_exports == ["fnorm"], "host module definition: exactly fnorm, by name",
       str(definition_exports))
 
-print("PASS" if not failures else f"FAIL: {len(failures)} failed")
-sys.exit(1 if failures else 0)
+finish()
