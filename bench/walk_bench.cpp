@@ -16,24 +16,15 @@
 #include "core/density.h"
 #include "core/utrapeze.h"
 #include "core/walk.h"
+#include "core/walk_with.h"
 #include "tests/core/reference_walk.h"
 
 namespace {
 
 using utrapeze::WalkPath;
 
-constexpr double kEpsilon = 1e-05;
+constexpr double kEpsilon = utrapeze::kIntegrationStep;
 constexpr unsigned kProbeMxcsr = 0x1900;
-
-double fnorm_via(WalkPath path, double q) {
-  if (q == 0.0) {
-    return 0.5;
-  }
-  if (q < 0.0) {
-    return 0.5 - utrapeze::walk_with(path, q, utrapeze::density(q), 0.0, kEpsilon);
-  }
-  return utrapeze::walk_with(path, 0.0, utrapeze::density(0.0), q, kEpsilon) + 0.5;
-}
 
 struct Path {
   const char *name;
@@ -127,7 +118,7 @@ int main(int argc, char **argv) {
       benchmark::RegisterBenchmark(("fnorm/" + std::string(path.name) + "/" + label(q)).c_str(),
                                    [q, which, exported](benchmark::State &state) {
                                      run_under_probe_mxcsr(state, q, [which, exported](double x) {
-                                       return exported ? FNORM(x) : fnorm_via(which, x);
+                                       return exported ? FNORM(x) : utrapeze::fnorm_with(which, x);
                                      });
                                    })
           ->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include <xmmintrin.h>
 
 #include "core/density.h"
+#include "core/walk_with.h"
 #include "tests/core/bits.h"
 #include "tests/core/reference_walk.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 using utrapeze::WalkPath;
 
-constexpr double kEpsilon = 1e-05;
+constexpr double kEpsilon = utrapeze::kIntegrationStep;
 
 std::vector<WalkPath> available_paths() {
   std::vector<WalkPath> paths{WalkPath::kPlainScalar, WalkPath::kScalar, WalkPath::kSse2};
@@ -27,23 +28,6 @@ std::vector<WalkPath> available_paths() {
     paths.push_back(WalkPath::kAvx2);
   }
   return paths;
-}
-
-double trapeze_via(WalkPath path, double a, double b) {
-  if (!(a < b)) {
-    return 0.0;
-  }
-  return utrapeze::walk_with(path, a, utrapeze::density(a), b, kEpsilon);
-}
-
-double fnorm_via(WalkPath path, double q) {
-  if (q == 0.0) {
-    return 0.5;
-  }
-  if (q < 0.0) {
-    return 0.5 - trapeze_via(path, q, 0.0);
-  }
-  return trapeze_via(path, 0.0, q) + 0.5;
 }
 
 // Each path under the default control word (all exceptions masked) and under
@@ -55,7 +39,7 @@ void expect_every_path_matches(double q) {
   for (unsigned control : {saved, 0x1900u}) {
     for (WalkPath path : available_paths()) {
       _mm_setcsr(control);
-      const double result = fnorm_via(path, q);
+      const double result = utrapeze::fnorm_with(path, q);
       _mm_setcsr(saved);
       EXPECT_EQ(bits_of(result), bits_of(expected))
           << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path) << ", MXCSR "
@@ -132,7 +116,8 @@ TEST(WalkPaths, GeneralIntervals) {
   for (const auto &interval : intervals) {
     const double expected = reference::trapeze_normale(interval[0], interval[1]);
     for (WalkPath path : available_paths()) {
-      EXPECT_EQ(bits_of(trapeze_via(path, interval[0], interval[1])), bits_of(expected))
+      EXPECT_EQ(bits_of(utrapeze::trapeze_normale_with(path, interval[0], interval[1])),
+                bits_of(expected))
           << interval[0] << " .. " << interval[1] << ", path " << static_cast<int>(path);
     }
   }

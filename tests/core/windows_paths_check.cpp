@@ -11,27 +11,16 @@
 #include "core/density.h"
 #include "core/utrapeze.h"
 #include "core/walk.h"
+#include "core/walk_with.h"
 
 namespace {
 
 using utrapeze::WalkPath;
 
-constexpr double kEpsilon = 1e-05;
-
 std::uint64_t bits_of(double x) {
   std::uint64_t bits;
   std::memcpy(&bits, &x, sizeof bits);
   return bits;
-}
-
-double fnorm_via(WalkPath path, double q) {
-  if (q == 0.0) {
-    return 0.5;
-  }
-  if (q < 0.0) {
-    return 0.5 - utrapeze::walk_with(path, q, utrapeze::density(q), 0.0, kEpsilon);
-  }
-  return utrapeze::walk_with(path, 0.0, utrapeze::density(0.0), q, kEpsilon) + 0.5;
 }
 
 } // namespace
@@ -43,9 +32,10 @@ int main() {
   const bool avx2 = utrapeze::cpu_supports_avx2();
   int mismatches = 0;
   for (double q : arguments) {
-    const double plain = fnorm_via(WalkPath::kPlainScalar, q);
-    const double results[] = {fnorm_via(WalkPath::kScalar, q), fnorm_via(WalkPath::kSse2, q),
-                              avx2 ? fnorm_via(WalkPath::kAvx2, q) : plain, FNORM(q)};
+    const double plain = utrapeze::fnorm_with(WalkPath::kPlainScalar, q);
+    const double results[] = {utrapeze::fnorm_with(WalkPath::kScalar, q),
+                              utrapeze::fnorm_with(WalkPath::kSse2, q),
+                              avx2 ? utrapeze::fnorm_with(WalkPath::kAvx2, q) : plain, FNORM(q)};
     for (double r : results) {
       if (bits_of(r) != bits_of(plain)) {
         std::printf("q = %.17g: %.17g instead of %.17g\n", q, r, plain);
