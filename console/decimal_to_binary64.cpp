@@ -17,6 +17,10 @@ constexpr int smallest_subnormal_exponent = -1074;
 constexpr int largest_finite_exponent = 308;
 constexpr int smallest_nonzero_exponent = -343;
 
+// 1024 bits: the largest value formed below, the divisor 5^343 × 2^62 of the
+// smallest exponent, has about 860.
+using BigInteger = FixedBigInteger<32>;
+
 // Rounds (top + fraction) × 2^binary_exponent to the nearest double, ties to
 // even, where `inexact` says whether the fraction (0 <= fraction < 1) is
 // above 0. Callers pass `inexact` only with a top of at least 55 bits, so
@@ -67,7 +71,7 @@ std::uint64_t round_to_binary64(std::uint64_t top, bool inexact, int binary_expo
 // significand × 5^exponent, of which the top 64 bits and whether anything
 // below them is not 0 decide the rounding.
 std::uint64_t scale_up(std::uint64_t significand, int exponent) {
-  FixedBigInteger product(significand);
+  BigInteger product(significand);
   product.multiply_by_power_of_five(exponent);
   const int length = product.bit_length();
   if (length <= 64) {
@@ -82,12 +86,12 @@ std::uint64_t scale_up(std::uint64_t significand, int exponent) {
 // s chosen so that the quotient has 62 or 63 bits; a remainder that is not 0
 // makes the result inexact.
 std::uint64_t scale_down(std::uint64_t significand, int k) {
-  FixedBigInteger divisor(1);
+  BigInteger divisor(1);
   divisor.multiply_by_power_of_five(k);
   const int s = divisor.bit_length() - static_cast<int>(std::bit_width(significand)) + 62;
   // s >= 1 because 5^k has at least 3 bits; then
   // 2^61 <= significand × 2^s / 5^k < 2^63.
-  FixedBigInteger remainder(significand);
+  BigInteger remainder(significand);
   remainder.shift_left(s);
   divisor.shift_left(62);
   std::uint64_t quotient = 0;

@@ -5,13 +5,15 @@
 
 namespace console {
 
-// An unsigned integer of at most 1024 bits in 32-bit limbs, least
-// significant limb first. It holds the exact products and quotients of the
-// decimal-to-binary rounding without allocation; the callers keep every value
-// below 2^1024 (the largest they form has about 860 bits).
-class FixedBigInteger {
+// An unsigned integer of at most 32 × `capacity_in_limbs` bits in 32-bit
+// limbs, least significant limb first, without allocation and usable in
+// constant expressions. It holds the exact products and quotients of the
+// decimal-to-binary rounding and of the power-of-ten table's generation; each
+// user picks a capacity above the largest value it forms, since bits carried
+// past the top are dropped.
+template <int capacity_in_limbs> class FixedBigInteger {
 public:
-  static constexpr int limb_capacity = 32;
+  static constexpr int limb_capacity = capacity_in_limbs;
 
   constexpr explicit FixedBigInteger(std::uint64_t value) {
     limbs_[0] = static_cast<std::uint32_t>(value);
@@ -115,6 +117,10 @@ public:
           static_cast<std::uint32_t>((std::uint64_t{1} << 32) * borrow + limbs_[i] - subtrahend);
     }
     trim();
+  }
+
+  constexpr bool bit(int index) const {
+    return ((limb_or_zero(index / 32) >> (index % 32)) & 1) != 0;
   }
 
   // The 64 bits starting at bit position `low` (bits above the top read 0).

@@ -4,6 +4,8 @@
 // c_K set). The table is computed by the compiler from that definition with
 // exact integer arithmetic, so it is data derived from its rule and never
 // a list of hand-copied constants. Used by both number conversions.
+#include "console/fixed_big_integer.h"
+
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -21,105 +23,9 @@ inline constexpr int pow10_entry_count = 50;
 
 namespace pow10_generation {
 
-// Unsigned integer of fixed width in 32-bit limbs, least significant first.
-// 56 limbs (1792 bits) hold 2 * 10^450, the largest value the generation
-// forms. `size` counts the limbs in use, so that the loops stay short enough
-// for compile-time evaluation.
-struct FixedBig {
-  static constexpr int limb_count = 56;
-  std::array<std::uint32_t, limb_count> limb{};
-  int size = 0;
-
-  constexpr void multiply_small(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (int i = 0; i < size; ++i) {
-      const std::uint64_t product = std::uint64_t{limb[i]} * factor + carry;
-      limb[i] = static_cast<std::uint32_t>(product);
-      carry = product >> 32;
-    }
-    if (carry != 0) {
-      limb[size++] = static_cast<std::uint32_t>(carry);
-    }
-  }
-
-  constexpr void shift_left_one() {
-    std::uint32_t carry = 0;
-    for (int i = 0; i < size; ++i) {
-      const std::uint32_t next = limb[i] >> 31;
-      limb[i] = (limb[i] << 1) | carry;
-      carry = next;
-    }
-    if (carry != 0) {
-      limb[size++] = carry;
-    }
-  }
-
-  // Requires other <= *this.
-  constexpr void subtract(const FixedBig &other) {
-    std::uint64_t borrow = 0;
-    for (int i = 0; i < size; ++i) {
-      const std::uint64_t difference = std::uint64_t{limb[i]} - other.limb[i] - borrow;
-      limb[i] = static_cast<std::uint32_t>(difference);
-      borrow = (difference >> 32) & 1;
-    }
-    while (size > 0 && limb[size - 1] == 0) {
-      --size;
-    }
-  }
-
-  constexpr int compare(const FixedBig &other) const {
-    if (size != other.size) {
-      return size < other.size ? -1 : 1;
-    }
-    for (int i = size - 1; i >= 0; --i) {
-      if (limb[i] != other.limb[i]) {
-        return limb[i] < other.limb[i] ? -1 : 1;
-      }
-    }
-    return 0;
-  }
-
-  constexpr int bit_length() const {
-    if (size == 0) {
-      return 0;
-    }
-    int length = 32 * (size - 1);
-    for (std::uint32_t top = limb[size - 1]; top != 0; top >>= 1) {
-      ++length;
-    }
-    return length;
-  }
-
-  constexpr bool bit(int index) const { return (limb[index / 32] >> (index % 32)) & 1; }
-
-  // The 64 bits from bit index `low` upwards (low >= 0).
-  constexpr std::uint64_t bits_from(int low) const {
-    std::uint64_t result = 0;
-    for (int i = 63; i >= 0; --i) {
-      const int index = low + i;
-      result = (result << 1) | ((index < 32 * size && bit(index)) ? 1 : 0);
-    }
-    return result;
-  }
-
-  // Whether any bit below index `end` is set.
-  constexpr bool any_bit_below(int end) const {
-    for (int i = 0; i < end / 32; ++i) {
-      if (limb[i] != 0) {
-        return true;
-      }
-    }
-    const std::uint32_t mask = (std::uint32_t{1} << (end % 32)) - 1;
-    return end % 32 != 0 && (limb[end / 32] & mask) != 0;
-  }
-
-  static constexpr FixedBig power_of_two(int exponent) {
-    FixedBig value;
-    value.size = exponent / 32 + 1;
-    value.limb[exponent / 32] = std::uint32_t{1} << (exponent % 32);
-    return value;
-  }
-};
+// 48 limbs (1536 bits) hold 2 × 10^450 < 2^1496, the largest value the
+// generation forms.
+using BigInteger = FixedBigInteger<48>;
 
 // Rounds a 64-bit significand up by one ulp; a carry out of bit 63 turns the
 // significand into 2^63 and raises the exponent.
@@ -132,7 +38,7 @@ constexpr Pow10Entry round_up(Pow10Entry entry) {
 
 // 10^K for K >= 0 from the integer P = 10^K: its top 64 bits, rounded to
 // nearest with ties to even.
-constexpr Pow10Entry positive_power(const FixedBig &power) {
+constexpr Pow10Entry positive_power(const BigInteger &power) {
   const int length = power.bit_length();
   const int low = length - 64;
   if (low <= 0) { // exact: the whole integer fits into 64 bits
@@ -151,12 +57,13 @@ constexpr Pow10Entry positive_power(const FixedBig &power) {
 // 10^-K for K > 0 from D = 10^K: with 2^(L-1) < D < 2^L the quotient
 // q = floor(2^(L+63) / D) has exactly 64 bits, and the remainder decides the
 // rounding (never a tie: D has the factor 5).
-constexpr Pow10Entry negative_power(const FixedBig &divisor) {
+constexpr Pow10Entry negative_power(const BigInteger &divisor) {
   const int length = divisor.bit_length();
-  FixedBig remainder = FixedBig::power_of_two(length - 1); // below D
+  BigInteger remainder(1);
+  remainder.shift_left(length - 1); // below D
   std::uint64_t quotient = 0;
   for (int i = 0; i < 64; ++i) {
-    remainder.shift_left_one();
+    remainder.shift_left(1);
     quotient <<= 1;
     if (remainder.compare(divisor) >= 0) {
       remainder.subtract(divisor);
@@ -164,20 +71,15 @@ constexpr Pow10Entry negative_power(const FixedBig &divisor) {
     }
   }
   const Pow10Entry entry{quotient, -(length + 63)};
-  remainder.shift_left_one();
+  remainder.shift_left(1);
   return remainder.compare(divisor) > 0 ? round_up(entry) : entry;
 }
 
-constexpr FixedBig power_of_ten(int exponent) {
-  FixedBig power;
-  power.limb[0] = 1;
-  power.size = 1;
-  for (; exponent >= 9; exponent -= 9) {
-    power.multiply_small(1000000000);
-  }
-  for (; exponent > 0; --exponent) {
-    power.multiply_small(10);
-  }
+// 10^K = 5^K × 2^K.
+constexpr BigInteger power_of_ten(int exponent) {
+  BigInteger power(1);
+  power.multiply_by_power_of_five(exponent);
+  power.shift_left(exponent);
   return power;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// Test-only exact arithmetic: an unlimited unsigned integer and, built on it,
-// the double nearest to a decimal m × 10^n found by exact rational division,
-// plus an independent reading of number tokens (a regular expression for the
-// forms, digit strings for the significand). Slow and plain on purpose.
+// Test-only exact arithmetic for the text-to-real tests: the double nearest
+// to a decimal m × 10^n found by exact rational division, plus an independent
+// reading of number tokens (a regular expression for the forms, digit strings
+// for the significand). Slow and plain on purpose.
+#include "exact_natural.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -13,182 +15,7 @@
 
 namespace oracle {
 
-class Natural {
-public:
-  Natural() = default;
-  explicit Natural(std::uint64_t value) {
-    while (value != 0) {
-      limbs_.push_back(static_cast<std::uint32_t>(value));
-      value >>= 32;
-    }
-  }
-
-  bool is_zero() const { return limbs_.empty(); }
-
-  int bit_length() const {
-    if (limbs_.empty()) {
-      return 0;
-    }
-    int bits = 32 * static_cast<int>(limbs_.size() - 1);
-    for (std::uint32_t top = limbs_.back(); top != 0; top >>= 1) {
-      ++bits;
-    }
-    return bits;
-  }
-
-  std::uint64_t low64() const {
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < limbs_.size() && i < 2; ++i) {
-      value |= std::uint64_t{limbs_[i]} << (32 * i);
-    }
-    return value;
-  }
-
-  Natural &operator*=(std::uint32_t factor) {
-    std::uint64_t carry = 0;
-    for (auto &limb : limbs_) {
-      const std::uint64_t product = std::uint64_t{limb} * factor + carry;
-      limb = static_cast<std::uint32_t>(product);
-      carry = product >> 32;
-    }
-    if (carry != 0) {
-      limbs_.push_back(static_cast<std::uint32_t>(carry));
-    }
-    trim();
-    return *this;
-  }
-
-  Natural &operator+=(std::uint32_t addend) {
-    std::uint64_t carry = addend;
-    for (std::size_t i = 0; carry != 0; ++i) {
-      if (i == limbs_.size()) {
-        limbs_.push_back(0);
-      }
-      const std::uint64_t sum = std::uint64_t{limbs_[i]} + carry;
-      limbs_[i] = static_cast<std::uint32_t>(sum);
-      carry = sum >> 32;
-    }
-    return *this;
-  }
-
-  Natural operator*(const Natural &other) const {
-    Natural product;
-    product.limbs_.assign(limbs_.size() + other.limbs_.size(), 0);
-    for (std::size_t i = 0; i < limbs_.size(); ++i) {
-      std::uint64_t carry = 0;
-      for (std::size_t j = 0; j < other.limbs_.size(); ++j) {
-        const std::uint64_t t =
-            std::uint64_t{limbs_[i]} * other.limbs_[j] + product.limbs_[i + j] + carry;
-        product.limbs_[i + j] = static_cast<std::uint32_t>(t);
-        carry = t >> 32;
-      }
-      product.limbs_[i + other.limbs_.size()] = static_cast<std::uint32_t>(carry);
-    }
-    product.trim();
-    return product;
-  }
-
-  Natural shifted_left(int bits) const {
-    if (is_zero()) {
-      return *this;
-    }
-    Natural result;
-    result.limbs_.assign(static_cast<std::size_t>(bits / 32), 0);
-    const int bit = bits % 32;
-    std::uint32_t carry = 0;
-    for (std::uint32_t limb : limbs_) {
-      result.limbs_.push_back((limb << bit) | carry);
-      carry = bit == 0 ? 0 : limb >> (32 - bit);
-    }
-    result.limbs_.push_back(carry);
-    result.trim();
-    return result;
-  }
-
-  friend int compare(const Natural &a, const Natural &b) {
-    if (a.limbs_.size() != b.limbs_.size()) {
-      return a.limbs_.size() < b.limbs_.size() ? -1 : 1;
-    }
-    for (std::size_t i = a.limbs_.size(); i-- > 0;) {
-      if (a.limbs_[i] != b.limbs_[i]) {
-        return a.limbs_[i] < b.limbs_[i] ? -1 : 1;
-      }
-    }
-    return 0;
-  }
-
-  Natural &operator-=(const Natural &other) {
-    if (compare(*this, other) < 0) {
-      throw std::logic_error("negative natural");
-    }
-    std::int64_t borrow = 0;
-    for (std::size_t i = 0; i < limbs_.size(); ++i) {
-      std::int64_t d = std::int64_t{limbs_[i]} - borrow -
-                       (i < other.limbs_.size() ? std::int64_t{other.limbs_[i]} : 0);
-      borrow = d < 0 ? 1 : 0;
-      limbs_[i] = static_cast<std::uint32_t>(d + (borrow << 32));
-    }
-    trim();
-    return *this;
-  }
-
-  // Quotient (which must fit 64 bits) and remainder of *this / divisor.
-  std::uint64_t divide(const Natural &divisor, Natural &remainder) const {
-    remainder = *this;
-    std::uint64_t quotient = 0;
-    const int top = bit_length() - divisor.bit_length();
-    if (top > 63) {
-      throw std::logic_error("quotient too large");
-    }
-    for (int s = top; s >= 0; --s) {
-      const Natural part = divisor.shifted_left(s);
-      if (compare(remainder, part) >= 0) {
-        remainder -= part;
-        quotient |= std::uint64_t{1} << s;
-      }
-    }
-    return quotient;
-  }
-
-  // Decimal digits, most significant first ("0" for zero).
-  std::string decimal() const {
-    std::string digits;
-    std::vector<std::uint32_t> rest = limbs_;
-    while (!rest.empty()) {
-      std::uint64_t r = 0;
-      for (std::size_t i = rest.size(); i-- > 0;) {
-        const std::uint64_t cur = (r << 32) | rest[i];
-        rest[i] = static_cast<std::uint32_t>(cur / 10);
-        r = cur % 10;
-      }
-      digits.push_back(static_cast<char>('0' + r));
-      while (!rest.empty() && rest.back() == 0) {
-        rest.pop_back();
-      }
-    }
-    if (digits.empty()) {
-      digits = "0";
-    }
-    std::reverse(digits.begin(), digits.end());
-    return digits;
-  }
-
-  static Natural power(std::uint32_t base, int exponent) {
-    Natural result(1);
-    for (int i = 0; i < exponent; ++i) {
-      result *= base;
-    }
-    return result;
-  }
-
-private:
-  void trim() {
-    while (!limbs_.empty() && limbs_.back() == 0) {
-      limbs_.pop_back();
-    }
-  }
-  std::vector<std::uint32_t> limbs_;
-};
+using exact::Natural;
 
 inline const Natural &power_of_ten(int exponent) {
   static std::vector<Natural> powers{Natural(1)};
@@ -215,7 +42,12 @@ inline std::uint64_t nearest_binary64_bits(const Natural &numerator, const Natur
   for (;;) {
     const Natural a = e >= 0 ? numerator : numerator.shifted_left(-e);
     scaled_denominator = e >= 0 ? denominator.shifted_left(e) : denominator;
-    q = a.divide(scaled_denominator, remainder);
+    Natural quotient;
+    divide(a, scaled_denominator, quotient, remainder);
+    if (quotient.bit_length() > 64) {
+      throw std::logic_error("quotient too large");
+    }
+    q = quotient.to_u64();
     if (e > -1074 && q < two_52) {
       --e;
     } else if (q >= 2 * two_52) {
