@@ -87,22 +87,24 @@ bool is_blank(std::uint8_t byte) {
   return byte <= blank && byte != end_of_input_mark;
 }
 
-} // namespace
-
-void open_input_stream(TextStream &stream, Channel channel) {
-  stream.mode = StreamMode::read;
-  stream.flush_each_statement = false;
+// Every output stream of the system is on a standard handle, and each of
+// them flushes at the end of every write statement.
+void open_stream(TextStream &stream, StreamMode mode, Channel channel) {
+  stream.mode = mode;
+  stream.flush_each_statement = mode == StreamMode::write;
   stream.channel = channel;
   stream.position = 0;
   stream.end = 0;
 }
 
+} // namespace
+
+void open_input_stream(TextStream &stream, Channel channel) {
+  open_stream(stream, StreamMode::read, channel);
+}
+
 void open_output_stream(TextStream &stream, Channel channel) {
-  stream.mode = StreamMode::write;
-  stream.flush_each_statement = true;
-  stream.channel = channel;
-  stream.position = 0;
-  stream.end = 0;
+  open_stream(stream, StreamMode::write, channel);
 }
 
 std::uint16_t &pending_io_error() {
