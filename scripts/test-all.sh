@@ -25,11 +25,14 @@ for preset in native sanitize windows; do
     continue
   fi
   repeat=()
-  # Under heavy parallel load Wine now and then fails to start a process at
-  # all (exit status 1, nothing on either stream, which no run of the probe
-  # programs produces); a Windows test that fails is therefore run once more,
-  # and ctest's log keeps the first failure.
-  [ "$preset" = windows ] && repeat=(--repeat until-pass:2)
+  # Under heavy parallel load Wine 8 now and then loses a run that is not the
+  # program's doing: the process ends with status 1 before writing anything,
+  # or ends with status 127 after all its output when glibc's ld.so asserts
+  # in Wine's process exit ("Inconsistency detected by ld.so: dl-fini.c").
+  # About one full Windows test run in ten sees one such run; a Windows test
+  # that fails is therefore run again, up to twice, and ctest's log keeps
+  # every failure.
+  [ "$preset" = windows ] && repeat=(--repeat until-pass:3)
   ctest --preset "$preset" -j "$jobs" "${repeat[@]}" || failed+=("$preset (tests)")
 done
 if [ ${#failed[@]} -gt 0 ]; then
