@@ -4,10 +4,11 @@ the back-trace lines are checked against addr2line on Quadprobe.exe, and the
 lines of the read statement and of the call of FNORM are looked up in the
 program's source.
 
-usage: quadprobe_failure_e2e.py WINE_RUN ADDR2LINE QUADPROBE_EXE QUADPROBE_SOURCE PROBE_EXE
+usage: quadprobe_failure_e2e.py WINE_RUN ADDR2LINE QUADPROBE_EXE QUADPROBE_SOURCE PROBE_EXE LAUNCHER_EXE
 
 PROBE_EXE is a failure test program; it tells which operating-system error a
-failed read gives on this platform."""
+failed read gives on this platform. LAUNCHER_EXE starts a program with a
+standard-input handle that names nothing."""
 
 import os
 import re
@@ -16,7 +17,7 @@ import sys
 
 import report_checks as rc
 
-wine_run, addr2line, program, source, probe = sys.argv[1:6]
+wine_run, addr2line, program, source, probe, launcher = sys.argv[1:7]
 failures = []
 
 
@@ -142,6 +143,20 @@ def _():
         assert lines[1] == expected, (how, error, lines)
         rc.check_backtraces(lines[2:-1], addr2line, modules)
         names(lines[2], "main", read_line)
+
+
+@case("a failed read (standard input an invalid handle): EInOutError: Invalid file handle")
+def _():
+    windows_path = "Z:" + os.path.abspath(program).replace("/", "\\")
+    run = rc.run(wine_run, launcher, [windows_path])
+    assert run.rc == 217, run.rc
+    assert run.stdout == b"q = ", run.stdout
+    lines = rc.split_lines(run.stderr)
+    assert rc.FIRST_LINE.match(lines[0]), lines
+    assert lines[1] == "EInOutError: Invalid file handle", lines
+    assert lines[-1] == "", lines
+    rc.check_backtraces(lines[2:-1], addr2line, modules)
+    names(lines[2], "main", read_line)
 
 
 @case("a report that cannot be written still ends with 217")
