@@ -71,7 +71,9 @@ struct OracleAnswer {
 };
 
 std::map<std::uint64_t, OracleAnswer> ask_addr2line(const std::vector<std::uint64_t> &addresses) {
-  std::string list = "/tmp/failure_dwarf_addresses.txt";
+  // Beside the fixture, in this build tree: a run of another build or worktree
+  // cannot overwrite the list while addr2line reads it.
+  const std::string list = std::string(QP_DEBUG_FIXTURE) + ".addresses.txt";
   {
     std::ofstream out(list);
     for (std::uint64_t a : addresses)
