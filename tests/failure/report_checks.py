@@ -48,8 +48,7 @@ def run(wine_run, program, args=(), stdin=b"", stdout_path=None, stderr_path=Non
 def load_bases(wine_run, program, args=(), stdin=b""):
     """Where Wine's loader maps each module of a run, from its loaddll trace
     (file name in lower case -> base). The prefix is the one wine-run uses."""
-    prefix = os.environ.get("WINEPREFIX") or os.path.join(
-        os.path.dirname(os.path.abspath(wine_run)), "..", "build", "wineprefix")
+    prefix = os.path.join(os.path.dirname(os.path.abspath(wine_run)), "..", "build", "wineprefix")
     env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="+loaddll",
                WINEDLLOVERRIDES="mscoree,mshtml=")
     completed = subprocess.run(["wine", program, *args], input=stdin, env=env,

@@ -38,7 +38,7 @@ def run(emulator, program, stdin_bytes, *, loader_trace=False, wine_debug=None, 
         # The same environment as the emulator script, with debug channels on.
         top = pathlib.Path(emulator).resolve().parent.parent
         env = dict(os.environ)
-        env.setdefault("WINEPREFIX", str(top / "build" / "wineprefix"))
+        env["WINEPREFIX"] = str(top / "build" / "wineprefix")
         env["WINEDEBUG"] = wine_debug
         env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
         # The loader itself, not the launcher script, which adds notes of its own.
