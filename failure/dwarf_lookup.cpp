@@ -228,29 +228,37 @@ struct Abbreviation {
   std::size_t attribute_list = 0; // offset of the (attribute, form) pairs in .debug_abbrev
 };
 
+// Reads the abbreviation declaration at the reader's position and passes over
+// its (attribute, form) list; false at the end of the table (code 0) or on
+// damaged bytes.
+bool read_abbreviation(ByteReader &reader, std::uint64_t &code, Abbreviation &entry) {
+  code = reader.uleb128();
+  if (code == 0 || reader.failed())
+    return false;
+  entry.tag = reader.uleb128();
+  entry.has_children = reader.u8() != 0;
+  entry.attribute_list = reader.position();
+  for (;;) {
+    const std::uint64_t attribute = reader.uleb128();
+    const std::uint64_t form = reader.uleb128();
+    if (form == form_implicit_const)
+      reader.sleb128();
+    if (reader.failed())
+      return false;
+    if (attribute == 0 && form == 0)
+      return true;
+  }
+}
+
 // Finds abbreviation `code` in the table at `table`; false when it is absent.
 bool find_abbreviation(const DebugSections &sections, std::size_t table, std::uint64_t code,
                        Abbreviation &found) {
   ByteReader reader(sections.abbrev, table);
-  while (!reader.at_end()) {
-    const std::uint64_t entry_code = reader.uleb128();
-    if (entry_code == 0 || reader.failed())
-      return false;
-    const std::uint64_t tag = reader.uleb128();
-    const bool children = reader.u8() != 0;
-    const std::size_t attribute_list = reader.position();
-    for (;;) {
-      const std::uint64_t attribute = reader.uleb128();
-      const std::uint64_t form = reader.uleb128();
-      if (form == form_implicit_const)
-        reader.sleb128();
-      if (reader.failed())
-        return false;
-      if (attribute == 0 && form == 0)
-        break;
-    }
+  std::uint64_t entry_code = 0;
+  Abbreviation entry;
+  while (!reader.at_end() && read_abbreviation(reader, entry_code, entry)) {
     if (entry_code == code) {
-      found = {tag, children, attribute_list};
+      found = entry;
       return true;
     }
   }
@@ -264,24 +272,9 @@ public:
   AbbreviationTable(const DebugSections &sections, std::size_t table)
       : sections_(sections), table_(table) {
     ByteReader reader(sections.abbrev, table);
-    while (!reader.at_end()) {
-      const std::uint64_t code = reader.uleb128();
-      if (code == 0 || reader.failed())
-        break;
-      Abbreviation entry;
-      entry.tag = reader.uleb128();
-      entry.has_children = reader.u8() != 0;
-      entry.attribute_list = reader.position();
-      for (;;) {
-        const std::uint64_t attribute = reader.uleb128();
-        const std::uint64_t form = reader.uleb128();
-        if (form == form_implicit_const)
-          reader.sleb128();
-        if (reader.failed() || (attribute == 0 && form == 0))
-          break;
-      }
-      if (reader.failed())
-        break;
+    std::uint64_t code = 0;
+    Abbreviation entry;
+    while (!reader.at_end() && read_abbreviation(reader, code, entry)) {
       if (code < cached_capacity && !cached_[code]) {
         entries_[code] = entry;
         cached_[code] = true;
