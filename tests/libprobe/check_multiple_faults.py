@@ -9,14 +9,17 @@ wrapper's frame would be 255.
 Usage: check_multiple_faults.py EMULATOR multiple_fault_probe.exe
 """
 import os
+import pathlib
 import re
 import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checklist import check, finish  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import probe_runs  # noqa: E402
 
 emulator, program = sys.argv[1:3]
-failures = []
 # (flags, expected number); the flags are MXCSR bits 0 to 5.
 CASES = [(0x01, 207), (0x02, 206), (0x04, 208), (0x08, 205), (0x10, 206), (0x20, 207),
          (0x00, 255), (0x3F, 207), (0x0C, 208), (0x28, 205), (0x30, 206)]
@@ -27,9 +30,6 @@ for code_offset, code in ((0, "C00002B5"), (64, "C00002B4")):
         ok = (r.status == number and r.err == b"" and
               re.fullmatch(rf"Runtime error {number} at {probe_runs.ADDRESS}", lines[0]) is not None
               and lines[-1] == "")
-        print(("ok   " if ok else "FAIL ") + f"{code} with flags {flags:#04x}: {number}" +
-              ("" if ok else f": status {r.status}, {r.out!r} {r.err!r}"))
-        if not ok:
-            failures.append((code, flags))
-print("PASS" if not failures else f"FAIL: {len(failures)} failed")
-sys.exit(1 if failures else 0)
+        check(ok, f"{code} with flags {flags:#04x}: {number}",
+              f"status {r.status}, {r.out!r} {r.err!r}")
+finish()
