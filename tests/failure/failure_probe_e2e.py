@@ -14,7 +14,6 @@ import tempfile
 import report_checks as rc
 
 wine_run, addr2line, layer, plain, source = sys.argv[1:6]
-failures = []
 
 
 def loaded(program):
@@ -28,18 +27,6 @@ def loaded(program):
 
 modules = {layer: loaded(layer), plain: loaded(plain)}
 assert len(modules[plain]) == 2, "Normlib.dll is not loaded by the plain-form program"
-
-
-def case(name):
-    def wrap(function):
-        try:
-            function()
-            print("ok   " + name)
-        except AssertionError as error:
-            failures.append(name)
-            print("FAIL %s: %s" % (name, error))
-        return function
-    return wrap
 
 
 def caller_part(lines):
@@ -70,7 +57,7 @@ def routine_line(line, routine, number):
 io_line = rc.line_of(source, "line:io-check")
 
 
-@case("exception layer: run-time errors of the I/O check")
+@rc.case("exception layer: run-time errors of the I/O check")
 def _():
     for scenario, text in [("io106", "EInOutError: Invalid input"),
                            ("io7", "EInOutError: Unknown Run-Time error : 007"),
@@ -86,7 +73,7 @@ def _():
         assert len(lines[1]) == 19, lines[1]
 
 
-@case("exception layer: invalid operation at the comparison")
+@rc.case("exception layer: invalid operation at the comparison")
 def _():
     lines = unhandled(rc.run(wine_run, layer, ["nan"]),
                       "EInvalidOp: Invalid floating point operation", layer)
@@ -94,7 +81,7 @@ def _():
     routine_line(lines[1], "main", rc.line_of(source, "line:call-nan"))
 
 
-@case("exception layer: overflow at the squaring, and just below it none")
+@rc.case("exception layer: overflow at the squaring, and just below it none")
 def _():
     lines = unhandled(rc.run(wine_run, layer, ["overflow"]),
                       "EOverflow: Floating point overflow", layer)
@@ -105,14 +92,14 @@ def _():
     assert (run.rc, run.stdout, run.stderr) == (0, b"q = Surface = done\r\n", b""), vars(run)
 
 
-@case("exception layer: access violation and a foreign exception code")
+@rc.case("exception layer: access violation and a foreign exception code")
 def _():
     unhandled(rc.run(wine_run, layer, ["access"]), "EAccessViolation: Access violation", layer)
     unhandled(rc.run(wine_run, layer, ["external"]),
               "EExternalException: External exception E0ABCDEF", layer)
 
 
-@case("exception layer: a failed write gives Disk Full")
+@rc.case("exception layer: a failed write gives Disk Full")
 def _():
     run = rc.run(wine_run, layer, ["ok"], stdout_path="/dev/full")
     lines = rc.split_lines(run.stderr)
@@ -122,7 +109,7 @@ def _():
     assert run.rc == 217, run.rc
 
 
-@case("exception layer: a report that cannot be written ends with 217")
+@rc.case("exception layer: a report that cannot be written ends with 217")
 def _():
     for scenario in ["io106", "nan", "overflow"]:
         run = rc.run(wine_run, layer, [scenario], stderr_path="/dev/full", timeout=30)
@@ -130,14 +117,14 @@ def _():
         assert run.stdout == b"q = ", run.stdout
 
 
-@case("normal runs write nothing on standard error")
+@rc.case("normal runs write nothing on standard error")
 def _():
     for program in (layer, plain):
         run = rc.run(wine_run, program, ["ok"])
         assert (run.rc, run.stdout, run.stderr) == (0, b"q = Surface = done\r\n", b""), vars(run)
 
 
-@case("plain form: run-time error report on standard error, number as status")
+@rc.case("plain form: run-time error report on standard error, number as status")
 def _():
     for scenario, number in [("io106", 106), ("io7", 7), ("io232", 232), ("io1", 1)]:
         run = rc.run(wine_run, plain, [scenario])
@@ -154,7 +141,7 @@ def _():
         assert len(lines[2]) == 19, lines[2]
 
 
-@case("plain form: fault report on standard output, number as status")
+@rc.case("plain form: fault report on standard output, number as status")
 def _():
     for scenario, number, routine, marker in [("nan", 207, "CHECKED", "line:compare"),
                                               ("overflow", 205, "SQUARE_OF", "line:square"),
@@ -174,20 +161,20 @@ def _():
             routine_line(lines[1], routine, rc.line_of(source, marker))
 
 
-@case("start-up loads x87 control word 1332 and MXCSR 1900 in both forms")
+@rc.case("start-up loads x87 control word 1332 and MXCSR 1900 in both forms")
 def _():
     for program in (layer, plain):
         run = rc.run(wine_run, program, ["controls"])
         assert run.stdout == b"q = 1332 1900 Surface = done\r\n", run.stdout
 
 
-@case("the guarded frame read of the frame-link walk survives unreadable memory")
+@rc.case("the guarded frame read of the frame-link walk survives unreadable memory")
 def _():
     run = rc.run(wine_run, plain, ["guard"])
     assert (run.rc, run.stdout) == (0, b"q = 001 12345678 Surface = done\r\n"), vars(run)
 
 
-@case("multiple-trap code: the number comes from the flags saved with the fault")
+@rc.case("multiple-trap code: the number comes from the flags saved with the fault")
 def _():
     # The handler resets MXCSR before the report; both forms must still give
     # the overflow that the fault-time flags name, not "no flag" (255).
@@ -200,7 +187,7 @@ def _():
     assert rc.split_lines(run.stdout[4:])[0].startswith("Runtime error 205 at $"), run.stdout
 
 
-@case("core faults: FNORM linked in (exception layer) and inside Normlib (plain form)")
+@rc.case("core faults: FNORM linked in (exception layer) and inside Normlib (plain form)")
 def _():
     nan_line = rc.line_of(source, "line:call-fnorm-nan")
     overflow_line = rc.line_of(source, "line:call-fnorm-overflow")
@@ -252,7 +239,7 @@ def section_span(path, wanted):
     raise AssertionError(wanted + " not found")
 
 
-@case("a fault while the report is written: a second report follows, status 217")
+@rc.case("a fault while the report is written: a second report follows, status 217")
 def _():
     run = rc.run(wine_run, layer, ["nested"], timeout=30)
     assert run.rc == 217, run.rc
@@ -268,7 +255,7 @@ def _():
     assert 2 <= len(traces) <= 17, len(traces)
 
 
-@case("missing or damaged debug information: address-only lines, no crash")
+@rc.case("missing or damaged debug information: address-only lines, no crash")
 def _():
     strip = addr2line.replace("addr2line", "strip")
     with tempfile.TemporaryDirectory() as folder:
@@ -298,7 +285,7 @@ def _():
                     assert all(len(line) == 19 for line in traces), lines
 
 
-@case("plain form: a failed write gives 101 on standard error")
+@rc.case("plain form: a failed write gives 101 on standard error")
 def _():
     run = rc.run(wine_run, plain, ["ok"], stdout_path="/dev/full")
     assert run.rc == 101, run.rc
@@ -306,4 +293,4 @@ def _():
     assert lines[0].startswith("Runtime error 101 at $"), lines
 
 
-sys.exit(1 if failures else 0)
+rc.finish()

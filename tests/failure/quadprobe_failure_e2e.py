@@ -18,19 +18,6 @@ import sys
 import report_checks as rc
 
 wine_run, addr2line, program, source, probe, launcher = sys.argv[1:7]
-failures = []
-
-
-def case(name):
-    def wrap(function):
-        try:
-            function()
-            print("ok   " + name)
-        except (AssertionError, subprocess.TimeoutExpired) as error:
-            failures.append(name)
-            print("FAIL %s: %s" % (name, error))
-        return function
-    return wrap
 
 
 def source_line(pattern):
@@ -73,7 +60,7 @@ def names(line, routine, number=None):
             "%r, expected %s line %d" % (line, routine, number)
 
 
-@case("malformed numbers: EInOutError at the read statement")
+@rc.case("malformed numbers: EInOutError at the read statement")
 def _():
     for stdin in (b"1,5\r\n\r\n", b"1e\r\n\r\n", b""):
         lines = report(stdin, "EInOutError: Invalid input")
@@ -83,7 +70,7 @@ def _():
         assert len(lines[1]) == 19, lines[1]
 
 
-@case("nan: EInvalidOp at the first comparison in FNORM")
+@rc.case("nan: EInvalidOp at the first comparison in FNORM")
 def _():
     for stdin in (b"nan\r\n\r\n", b"-Nan\r\n\r\n"):
         lines = report(stdin, "EInvalidOp: Invalid floating point operation")
@@ -92,7 +79,7 @@ def _():
         assert len(lines[2]) == 19, lines[2]
 
 
-@case("-1.3407807929942597e154: EOverflow at the squaring in TRAPEZE_NORMALE")
+@rc.case("-1.3407807929942597e154: EOverflow at the squaring in TRAPEZE_NORMALE")
 def _():
     lines = report(b"-1.3407807929942597e154\r\n\r\n", "EOverflow: Floating point overflow")
     names(lines[0], "TRAPEZE_NORMALE")
@@ -101,7 +88,7 @@ def _():
     assert len(lines[3]) == 19, lines[3]
 
 
-@case("-1.3407807929942596e154 does not overflow at the first squaring")
+@rc.case("-1.3407807929942596e154 does not overflow at the first squaring")
 def _():
     # Its walk is long; whatever it does later, no report comes in the first seconds.
     try:
@@ -111,7 +98,7 @@ def _():
         pass
 
 
-@case("a failed write: Disk Full, status 217")
+@rc.case("a failed write: Disk Full, status 217")
 def _():
     lines = report(b"1.5\r\n\r\n", "EInOutError: Disk Full", stdout_path="/dev/full")
     names(lines[0], "main")
@@ -128,7 +115,7 @@ HOOK_OBJECT = {1: "EOutOfMemory: Out of memory", 203: "EOutOfMemory: Out of memo
           3: "EInOutError: Invalid filename", 101: "EInOutError: Disk Full"}
 
 
-@case("a failed read (standard input closed, or a directory): the error hook's object")
+@rc.case("a failed read (standard input closed, or a directory): the error hook's object")
 def _():
     for how in ("closed", "directory"):
         redirect = {"stdin": "closed"} if how == "closed" else {"stdin_path": "/tmp"}
@@ -145,7 +132,7 @@ def _():
         names(lines[2], "main", read_line)
 
 
-@case("a failed read (standard input an invalid handle): EInOutError: Invalid file handle")
+@rc.case("a failed read (standard input an invalid handle): EInOutError: Invalid file handle")
 def _():
     windows_path = "Z:" + os.path.abspath(program).replace("/", "\\")
     run = rc.run(wine_run, launcher, [windows_path])
@@ -159,7 +146,7 @@ def _():
     names(lines[2], "main", read_line)
 
 
-@case("a report that cannot be written still ends with 217")
+@rc.case("a report that cannot be written still ends with 217")
 def _():
     for stdin in (b"1,5\r\n", b"nan\r\n"):
         run = rc.run(wine_run, program, stdin=stdin, stderr_path="/dev/full", timeout=30)
@@ -167,11 +154,11 @@ def _():
         assert run.stdout == b"q = ", run.stdout
 
 
-@case("a normal run writes nothing on standard error")
+@rc.case("a normal run writes nothing on standard error")
 def _():
     run = rc.run(wine_run, program, stdin=b"1.5\r\n\r\n")
     assert (run.rc, run.stderr) == (0, b""), vars(run)
     assert run.stdout == b"q = Surface =  9.3319279872946925E-001\r\n", run.stdout
 
 
-sys.exit(1 if failures else 0)
+rc.finish()

@@ -7,10 +7,33 @@ import os
 import re
 import struct
 import subprocess
+import sys
 
 FIRST_LINE = re.compile(r"^An unhandled exception occurred at \$([0-9A-F]{16}):$")
 PLAIN_FIRST_LINE = re.compile(r"^Runtime error (\d+) at \$([0-9A-F]{16})$")
 BACKTRACE = re.compile(r"^  \$([0-9A-F]{16})(.*)$")
+
+
+failures = []
+
+
+def case(name):
+    """Runs the decorated test case at once and prints its verdict; a failed
+    assertion or a run that timed out marks it failed (see finish)."""
+    def wrap(function):
+        try:
+            function()
+            print("ok   " + name)
+        except (AssertionError, subprocess.TimeoutExpired) as error:
+            failures.append(name)
+            print("FAIL %s: %s" % (name, error))
+        return function
+    return wrap
+
+
+def finish():
+    """Ends the script: status 1 when any case failed."""
+    sys.exit(1 if failures else 0)
 
 
 class Run:
