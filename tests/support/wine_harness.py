@@ -192,5 +192,9 @@ class Interactive:
         return self
 
     def __exit__(self, *exc) -> None:
+        # The output file is kept on disk while the run lasts; it goes also
+        # when a test leaves the block without finish() (a failed check).
         if self.process.poll() is None:
             self.kill()
+        else:
+            self._cleanup()
