@@ -166,11 +166,7 @@ class Interactive:
         return self._result()
 
     def kill(self) -> None:
-        try:
-            os.killpg(self.process.pid, 9)
-        except ProcessLookupError:
-            pass
-        self.process.wait()
+        _kill(self.process)
         self._cleanup()
 
     def _result(self) -> Run:
