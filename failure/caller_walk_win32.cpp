@@ -18,22 +18,29 @@ std::uint64_t stack_bottom() {
 
 namespace {
 
-// One step outward; false when the state cannot be stepped safely.
-bool step_outward(CONTEXT &context, std::uint64_t low, std::uint64_t high) {
-  if (context.Rsp < low || context.Rsp + 8 > high)
-    return false;
+// Steps `context` out of the routine that holds context.Rip with that
+// routine's unwind data; false when it has none (a leaf).
+bool virtual_unwind(CONTEXT &context) {
   DWORD64 image_base = 0;
   PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(context.Rip, &image_base, nullptr);
-  if (entry == nullptr) {
-    // A leaf: its return address lies at the top of its stack.
-    context.Rip = *reinterpret_cast<const DWORD64 *>(context.Rsp);
-    context.Rsp += 8;
-    return true;
-  }
+  if (entry == nullptr)
+    return false;
   void *handler_data = nullptr;
   DWORD64 establisher = 0;
   RtlVirtualUnwind(UNW_FLAG_NHANDLER, image_base, context.Rip, entry, &context, &handler_data,
                    &establisher, nullptr);
+  return true;
+}
+
+// One step outward; false when the state cannot be stepped safely.
+bool step_outward(CONTEXT &context, std::uint64_t low, std::uint64_t high) {
+  if (context.Rsp < low || context.Rsp + 8 > high)
+    return false;
+  if (!virtual_unwind(context)) {
+    // A leaf: its return address lies at the top of its stack.
+    context.Rip = *reinterpret_cast<const DWORD64 *>(context.Rsp);
+    context.Rsp += 8;
+  }
   return true;
 }
 
@@ -66,14 +73,8 @@ std::uint64_t caller_frame(std::uint64_t return_address, std::uint64_t caller_rs
   context.Rip = return_address;
   context.Rsp = caller_rsp;
   context.Rbp = caller_rbp;
-  DWORD64 image_base = 0;
-  PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(return_address, &image_base, nullptr);
-  if (entry == nullptr)
+  if (!virtual_unwind(context))
     return caller_rbp;
-  void *handler_data = nullptr;
-  DWORD64 establisher = 0;
-  RtlVirtualUnwind(UNW_FLAG_NHANDLER, image_base, return_address, entry, &context, &handler_data,
-                   &establisher, nullptr);
   // The routine pushed its caller's frame link first, right below its return address.
   return context.Rsp - 16;
 }
