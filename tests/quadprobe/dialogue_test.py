@@ -40,6 +40,13 @@ def run_all(inputs: list[bytes], **kwargs) -> list[wine_harness.Run]:
     return wine_harness.run_many(EXE, inputs, **kwargs)
 
 
+def assert_failure_report(test: unittest.TestCase, r: wine_harness.Run) -> None:
+    """A failure ends Quadprobe with its unhandled-exception report on
+    standard error and exit status 217."""
+    test.assertEqual(r.status, 217, r.describe())
+    test.assertTrue(r.stderr.startswith(b"An unhandled exception occurred at $"), r.describe())
+
+
 class NormalRoad(unittest.TestCase):
     def test_the_example_dialogue_byte_for_byte(self):
         for from_file in (False, True):
@@ -149,7 +156,7 @@ class Reading(unittest.TestCase):
         for stdin, r in zip(FAILING_ROWS, run_all(FAILING_ROWS)):
             with self.subTest(stdin=stdin[:40]):
                 self.assertEqual(r.stdout, PROMPT, r.describe())
-                self.assertNotEqual(r.status, 0, r.describe())
+                assert_failure_report(self, r)
 
     def test_a_file_gives_the_same_as_a_pipe(self):
         for stdin in (b"1.5\r2\n", b"5\x1a", b"1.5", b"1e\r\n", b""):
@@ -164,14 +171,14 @@ class FailingChannels(unittest.TestCase):
 
     def test_a_failed_write_ends_the_run(self):
         r = run(b"1.5\r\n\r\n", stdout_path="/dev/full")
-        self.assertNotEqual(r.status, 0, r.describe())
+        assert_failure_report(self, r)
 
     def test_a_failed_read_ends_the_run_after_the_prompt(self):
         # Reading a directory fails in the operating system, not with end of input.
         with tempfile.TemporaryDirectory() as directory:
             r = run(stdin_path=directory)
         self.assertEqual(r.stdout, PROMPT, r.describe())
-        self.assertNotEqual(r.status, 0, r.describe())
+        assert_failure_report(self, r)
 
 
 class Timing(unittest.TestCase):
@@ -275,14 +282,14 @@ class AnyBytes(unittest.TestCase):
     def test_a_megabyte_token(self):
         r = run(b"x" * (1 << 20))
         self.assertEqual(r.stdout, PROMPT, r.describe())
-        self.assertNotEqual(r.status, 0)
+        assert_failure_report(self, r)
 
     def test_nothing_at_all(self):
         for from_file in (False, True):
             with self.subTest(stdin_from_file=from_file):
                 r = run(b"", stdin_from_file=from_file)
                 self.assertEqual(r.stdout, PROMPT, r.describe())
-                self.assertNotEqual(r.status, 0)
+                assert_failure_report(self, r)
 
 
 if __name__ == "__main__":
