@@ -7,6 +7,9 @@
 
 namespace utrapeze {
 
+// The integration step: the module's EPSILON and the step of every walk.
+inline constexpr double kIntegrationStep = 1e-05;
+
 enum class WalkPath {
   kPlainScalar, // one step after the other, no early end: any floating-point control state
   kScalar,      // one step after the other, ending once the sum has settled
