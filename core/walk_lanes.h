@@ -69,20 +69,21 @@ template <int U, int PerTick> struct SumTicks {
   double surface;
   double before;
   int next = 0;
+  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void add_next() {
+    before = surface;
+    surface = before + t[next / N][next % N];
+    ++next;
+  }
   [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void operator()() {
     for (int a = 0; a < PerTick; ++a) {
       if (next < N * U) {
-        before = surface;
-        surface = before + t[next / N][next % N];
-        ++next;
+        add_next();
       }
     }
   }
   [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void finish() {
     while (next < N * U) {
-      before = surface;
-      surface = before + t[next / N][next % N];
-      ++next;
+      add_next();
     }
   }
 };
