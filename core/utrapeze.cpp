@@ -15,7 +15,7 @@
 namespace {
 // The integration step, in the module's writable data. Nothing writes it; the
 // section attribute keeps the compiler from moving it to read-only data.
-[[gnu::section(".data")]] double EPSILON = 1e-05;
+[[gnu::section(".data")]] double EPSILON = utrapeze::kIntegrationStep;
 } // namespace
 
 extern "C" {

@@ -3,12 +3,20 @@
 // abscissa x, whose density fx the caller has already evaluated, up to b with
 // the step eps. Every path returns the sum that the plain walk (one step of
 // x + eps after the other, the last step shortened to end on b, the
-// trapezoids added in walk order) gives, bit for bit.
+// trapezoids added in walk order) gives, bit for bit, under round to nearest.
+// The plain scalar path does so whatever the exception masks, flush-to-zero
+// and denormals-are-zero are. Under a directed rounding mode results can differ:
+// the closed-form skip over the +0 densities below -kZeroDensityBound counts
+// steps rounded to nearest, and rounding toward +infinity makes the density
+// beyond kZeroDensityBound the smallest subnormal instead of +0.
 
 namespace utrapeze {
 
+// The integration step: the module's EPSILON and the step of every walk.
+inline constexpr double kIntegrationStep = 1e-05;
+
 enum class WalkPath {
-  kPlainScalar, // one step after the other, no early end: any floating-point control state
+  kPlainScalar, // one step after the other, no early end: any exception masks
   kScalar,      // one step after the other, ending once the sum has settled
   kSse2,        // densities two at a time
   kAvx2,        // densities four at a time; only on CPUs and systems with AVX2

@@ -69,20 +69,21 @@ template <int U, int PerTick> struct SumTicks {
   double surface;
   double before;
   int next = 0;
+  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void add_next() {
+    before = surface;
+    surface = before + t[next / N][next % N];
+    ++next;
+  }
   [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void operator()() {
     for (int a = 0; a < PerTick; ++a) {
       if (next < N * U) {
-        before = surface;
-        surface = before + t[next / N][next % N];
-        ++next;
+        add_next();
       }
     }
   }
   [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void finish() {
     while (next < N * U) {
-      before = surface;
-      surface = before + t[next / N][next % N];
-      ++next;
+      add_next();
     }
   }
 };
@@ -112,16 +113,18 @@ template <int U, bool Tiny, bool SmallK, bool FarOut>
   double chain = s.fx;                 // density before the next group's trapezoids
   NoTick none;
 
+  // Whether the sum has settled once the trapezoids of the run's first
+  // `steps` steps are added, the last of them into `before`.
+  const auto settled_after = [&](std::int64_t steps) UTRAPEZE_LANES_TARGET {
+    return equal(surface, before) &&
+           sum_settled(x0 + static_cast<double>(steps - 1) * run.increment, before, surface);
+  };
   // Bookkeeping after the group in trapezoid slot `slot` has been added;
   // true when the sum has settled.
   const auto after_group = [&](int slot) UTRAPEZE_LANES_TARGET {
     ++summed;
     last_density = group_last[slot];
-    if (equal(surface, before)) {
-      const double last_start = x0 + static_cast<double>(summed * kGroup - 1) * run.increment;
-      return sum_settled(last_start, before, surface);
-    }
-    return false;
+    return settled_after(summed * kGroup);
   };
   const auto add_group = [&](int slot) UTRAPEZE_LANES_TARGET {
     SumTicks<U, kPerTick> sum{trapezoids[slot], surface, before};
@@ -200,10 +203,7 @@ template <int U, bool Tiny, bool SmallK, bool FarOut>
       last_density = f[i / N][i % N];
     }
     done += count;
-    if (equal(surface, before)) {
-      const double last_start = x0 + static_cast<double>(done - 1) * run.increment;
-      settled = sum_settled(last_start, before, surface);
-    }
+    settled = settled_after(done);
   }
   s.x = x0 + static_cast<double>(done) * run.increment;
   s.fx = last_density;

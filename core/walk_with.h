@@ -8,8 +8,6 @@
 
 namespace utrapeze {
 
-inline constexpr double kIntegrationStep = 1e-05;
-
 inline double trapeze_normale_with(WalkPath path, double a, double b) {
   if (!(a < b)) {
     return 0.0;

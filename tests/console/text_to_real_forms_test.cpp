@@ -185,7 +185,11 @@ TEST(TextToReal, ExponentClamping) {
       {"1e1000000000000000000000000000000", true, positive_infinity},
       {"1e-1000000000000000000000000000000", true, positive_zero},
       {"1e0000000000000000000000000000005", true, bits(1e5)},
-      // N = 1000 or -1000 exactly.
+      // N at and next to 1000 and -1000 (0.001e1001: N = 998; 1000e-1003: N = -1003).
+      {"0.001e1003", true, positive_infinity},
+      {"1000e-1000", true, positive_zero},
+      {"-1e-1000", true, negative_zero},
+      {"1e-999", true, positive_zero},
       {"0.001e1001", true, positive_infinity},
       {"1000e-1003", true, positive_zero},
       {"1e999", true, positive_infinity},

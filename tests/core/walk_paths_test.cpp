@@ -123,6 +123,27 @@ TEST(WalkPaths, GeneralIntervals) {
   }
 }
 
+// Flush-to-zero and denormals-are-zero change the sums over the subnormal
+// densities near +-38.6 (these intervals give other bits than under the
+// default control word); the path FNORM then takes still gives the plain
+// walk's bits, also where it skips the +0 densities or stops before them.
+TEST(WalkPaths, PlainScalarMatchesUnderFlushToZeroAndDenormalsAreZero) {
+  const double intervals[][2] = {{-40.0, -37.0}, {37.0, 39.0}, {-38.7, -38.0}, {-40.0, 0.0}};
+  const unsigned saved = _mm_getcsr();
+  for (unsigned control : {0x9F80u, 0x1FC0u, 0x9FC0u}) {
+    for (const auto &interval : intervals) {
+      _mm_setcsr(control);
+      const WalkPath chosen = utrapeze::preferred_walk_path();
+      const double expected = reference::trapeze_normale(interval[0], interval[1]);
+      const double result = utrapeze::trapeze_normale_with(chosen, interval[0], interval[1]);
+      _mm_setcsr(saved);
+      EXPECT_EQ(chosen, WalkPath::kPlainScalar) << "MXCSR " << control;
+      EXPECT_EQ(bits_of(result), bits_of(expected))
+          << interval[0] << " .. " << interval[1] << ", MXCSR " << control;
+    }
+  }
+}
+
 TEST(WalkPaths, ChoiceFollowsTheControlWord) {
   const unsigned saved = _mm_getcsr();
   _mm_setcsr(0x1900); // the probe programs' control word: a fast path
