@@ -139,20 +139,19 @@ TEST_F(Streams, AFailedWriteOutInsideAStatementDoesNotStopTheCopy) {
 TEST_F(Streams, WritesInTheWrongModeLeaveTheGuardNumbers) {
   FakeChannel channel;
   TextStream in = input_on(channel);
-  console::write_text(in, "x", 0);
-  EXPECT_EQ(pending(), 105);
-  console::pending_io_error() = 0;
-  console::write_line_end(in);
-  EXPECT_EQ(pending(), 105);
-
-  console::pending_io_error() = 0;
   TextStream closed;
-  console::write_text(closed, "x", 0);
-  EXPECT_EQ(pending(), 103);
-  console::pending_io_error() = 0;
-  console::write_line_end(closed);
-  EXPECT_EQ(pending(), 103);
-  console::pending_io_error() = 0;
+  const struct {
+    TextStream *stream;
+    std::uint16_t guard_number;
+  } cases[] = {{&in, 105}, {&closed, 103}};
+  for (const auto &c : cases) {
+    console::write_text(*c.stream, "x", 0);
+    EXPECT_EQ(pending(), c.guard_number);
+    console::pending_io_error() = 0;
+    console::write_line_end(*c.stream);
+    EXPECT_EQ(pending(), c.guard_number);
+    console::pending_io_error() = 0;
+  }
   console::flush_output(closed); // nothing to flush on a closed stream, no error
   console::flush_output(in);
   EXPECT_EQ(pending(), 0);
