@@ -1,14 +1,18 @@
 #pragma once
-// The pieces of the failure road shared by the Windows files of failure/:
-// the form the program reports in, the recorded run-time error, raising,
-// caller capture and the report outputs.
+// The pieces of the failure road shared by the Windows files of failure/ and
+// start-up: the form the program reports in, the recorded run-time error,
+// raising, caller capture and the report outputs.
 #include <cstdint>
 
 #include "failure/error_tables.h"
 #include "failure/report_text.h"
-#include "failure/startup.h"
 
 namespace failure {
+
+enum class FailureForm {
+  exception_layer, // Quadprobe: every failure becomes an unhandled exception (exit 217)
+  plain,           // Libprobe: "Runtime error N at $..." with N as exit status
+};
 
 inline constexpr std::uint32_t max_callers = 16;
 
@@ -25,7 +29,10 @@ struct RecordedRunTimeError {
   std::uint64_t address;
   std::uint64_t frame;
 };
-RecordedRunTimeError &recorded_run_time_error();
+
+// The exit report of the plain form: the plain run-time error report when a
+// run-time error is recorded, which is emptied first; nothing otherwise.
+void report_recorded_run_time_error();
 
 // Raises run-time error N at the given error address and frame: through the
 // exception layer's error hook in Quadprobe's form, otherwise recorded and

@@ -1,14 +1,45 @@
-// Raising: run-time errors found by the I/O check, and exception objects
-// handed to the platform's dispatcher with their caller list.
+// Raising: the failure form, run-time errors (through the exception layer's
+// error hook, or recorded and halted with), and exception objects handed to
+// the platform's dispatcher with their caller list.
 #include <windows.h>
 
 #include "failure/caller_walk_win32.h"
 #include "failure/failure_road.h"
+#include "runtime/halt.h"
 
 namespace failure {
 namespace {
+FailureForm form = FailureForm::plain;
+RecordedRunTimeError recorded{};
+ExceptionObject fresh_object{};
 std::uint64_t raised_callers[max_callers];
 } // namespace
+
+FailureForm failure_form() {
+  return form;
+}
+void set_failure_form(FailureForm new_form) {
+  form = new_form;
+}
+
+void raise_run_time_error(std::uint16_t number, std::uint64_t address, std::uint64_t frame) {
+  if (form == FailureForm::exception_layer) {
+    // The error hook: the run-time error becomes an exception object.
+    const ExceptionObject &object = exception_for_run_time_error(number, fresh_object);
+    raise_exception(object, address, frame);
+  }
+  recorded = {number, address, frame};
+  runtime::halt(number);
+}
+
+void report_recorded_run_time_error() {
+  if (recorded.address == 0)
+    return;
+  // Emptied first, so that a halt from inside the report does not report again.
+  const RecordedRunTimeError reported = recorded;
+  recorded = {};
+  report_plain_run_time_error(reported);
+}
 
 void raise_exception(const ExceptionObject &object, std::uint64_t address, std::uint64_t frame) {
   CONTEXT context;
@@ -22,10 +53,3 @@ void raise_exception(const ExceptionObject &object, std::uint64_t address, std::
 }
 
 } // namespace failure
-
-// Called by the I/O check with the pending error number it has taken.
-extern "C" [[noreturn]] void io_check_failed(std::uint32_t number, std::uint64_t return_address,
-                                             std::uint64_t caller_rsp, std::uint64_t caller_rbp) {
-  failure::raise_run_time_error(static_cast<std::uint16_t>(number), return_address,
-                                failure::caller_frame(return_address, caller_rsp, caller_rbp));
-}

@@ -7,9 +7,7 @@
 #include "console/text_stream.h"
 #include "failure/caller_walk_win32.h"
 #include "failure/failure_road.h"
-
-extern "C" int guarded_read_frame(std::uint64_t frame, std::uint64_t *link,
-                                  std::uint64_t *return_address);
+#include "failure/guarded_read_frame.h"
 
 namespace failure {
 namespace {

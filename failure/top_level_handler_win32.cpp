@@ -6,12 +6,15 @@
 
 #include "failure/caller_walk_win32.h"
 #include "failure/failure_road.h"
-#include "failure/fp_control.h"
-#include "failure/halt.h"
-
-extern "C" void program_body_resume();
+#include "runtime/fp_control.h"
+#include "runtime/halt.h"
 
 namespace failure {
+
+// Where the top-level wrapper (runtime/program_body_wrapper.S) resumes after
+// the unwinding.
+extern "C" void program_body_resume();
+
 namespace {
 
 struct PendingException {
@@ -54,7 +57,7 @@ void take_exception(const EXCEPTION_RECORD &record, const CONTEXT &fault_context
   CONTEXT walk = fault_context;
   pending.caller_count = collect_callers(walk, 0, pending.callers);
   if (mapping.reset)
-    reset_fp_control();
+    runtime::reset_fp_control();
 }
 
 [[noreturn]] void report_and_halt() {
@@ -63,19 +66,17 @@ void take_exception(const EXCEPTION_RECORD &record, const CONTEXT &fault_context
     // A failed write stops the report; the exit status stays 217 either way.
     report_unhandled_exception(*pending.object, pending.address, pending.callers,
                                pending.caller_count);
-    halt(217);
+    runtime::halt(217);
   }
   report_plain_fault(pending.number, pending.address, pending.callers, pending.caller_count);
-  halt(pending.number);
+  runtime::halt(pending.number);
 }
 
 } // namespace
-} // namespace failure
 
 extern "C" EXCEPTION_DISPOSITION top_level_handler(EXCEPTION_RECORD *record,
                                                    void *establisher_frame, CONTEXT *context,
                                                    DISPATCHER_CONTEXT * /*dispatch*/) {
-  using namespace failure;
   if ((record->ExceptionFlags & EXCEPTION_UNWINDING) == 0) {
     if (report_started) {
       // An exception raised while a report was being written: report it at
@@ -89,20 +90,11 @@ extern "C" EXCEPTION_DISPOSITION top_level_handler(EXCEPTION_RECORD *record,
                 &unwind_context, nullptr);
     // RtlUnwindEx calls this handler again with the target-unwind flag, which
     // halts; it does not come back here.
-    halt(pending.number);
+    runtime::halt(pending.number);
   }
   if (record->ExceptionFlags & EXCEPTION_TARGET_UNWIND)
     report_and_halt();
   return ExceptionContinueSearch;
 }
 
-// The guard of guarded_read_frame: a fault on its loads resumes at its
-// failure exit, which returns 0.
-extern "C" void guarded_read_failed();
-extern "C" EXCEPTION_DISPOSITION frame_read_guard(EXCEPTION_RECORD *record, void *,
-                                                  CONTEXT *context, DISPATCHER_CONTEXT *) {
-  if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_NONCONTINUABLE))
-    return ExceptionContinueSearch;
-  context->Rip = reinterpret_cast<DWORD64>(&guarded_read_failed);
-  return ExceptionContinueExecution;
-}
+} // namespace failure

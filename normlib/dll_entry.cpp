@@ -8,14 +8,14 @@
 // status.
 #include <windows.h>
 
-#include "failure/fp_control.h"
+#include "runtime/fp_control.h"
 
 namespace {
 
 // Zero until process attach has run; then the loading thread's identity.
 // Both live in the image's data, so each load starts afresh.
 DWORD attach_thread = 0;
-FpState default_fp_state = {};
+runtime::FpState default_fp_state = {};
 
 // The loader only tests the value for zero; success is returned with all
 // 32 bits set.
@@ -28,8 +28,8 @@ BOOL on_process_detach() {
 }
 
 BOOL on_process_attach() {
-  default_fp_state = read_fp_state();
-  load_fp_state(default_fp_state); // same control values, x87 status cleared
+  default_fp_state = runtime::read_fp_state();
+  runtime::load_fp_state(default_fp_state); // same control values, x87 status cleared
   SetThreadLocale(GetUserDefaultLCID());
   attach_thread = GetCurrentThreadId();
   return attach_succeeded;
@@ -37,7 +37,7 @@ BOOL on_process_attach() {
 
 BOOL on_thread_attach() {
   if (attach_thread != 0) {
-    load_fp_state(default_fp_state);
+    runtime::load_fp_state(default_fp_state);
   }
   return FALSE;
 }

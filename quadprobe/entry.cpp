@@ -1,7 +1,7 @@
 // The image entry point of Quadprobe: start-up with the exception layer,
 // then the program body, then the exit sequence.
-#include "failure/startup.h"
+#include "runtime/startup.h"
 
 extern "C" [[noreturn]] void quadprobe_entry() {
-  run_probe_program(FailureForm::exception_layer);
+  runtime::run_probe_program(failure::FailureForm::exception_layer);
 }

@@ -9,6 +9,7 @@
 #include "console/standard_streams.h"
 #include "console/text_stream.h"
 #include "failure/failure_road.h"
+#include "failure/guarded_read_frame.h"
 #include "failure/io_check.h"
 #include "failure/line_buffer.h"
 
@@ -37,9 +38,6 @@ __attribute__((noinline)) double CHECKED(double x) {
 __attribute__((noinline)) int READ_ZERO(volatile int *p) { return *p; }
 }
 // clang-format on
-
-extern "C" int guarded_read_frame(std::uint64_t frame, std::uint64_t *link,
-                                  std::uint64_t *return_address);
 
 namespace {
 
@@ -86,11 +84,11 @@ void write_guarded_reads(console::TextStream &out) {
   std::uint64_t frame[2] = {0x1234, 0x5678};
   std::uint64_t link = 0, ret = 0;
   failure::LineBuffer text;
-  text.append_decimal(static_cast<std::uint32_t>(guarded_read_frame(0x10, &link, &ret)));
+  text.append_decimal(static_cast<std::uint32_t>(failure::guarded_read_frame(0x10, &link, &ret)));
   text.append_decimal(
-      static_cast<std::uint32_t>(guarded_read_frame(0x7FFFFFFFFFF8ull, &link, &ret)));
+      static_cast<std::uint32_t>(failure::guarded_read_frame(0x7FFFFFFFFFF8ull, &link, &ret)));
   text.append_decimal(static_cast<std::uint32_t>(
-      guarded_read_frame(reinterpret_cast<std::uint64_t>(frame), &link, &ret)));
+      failure::guarded_read_frame(reinterpret_cast<std::uint64_t>(frame), &link, &ret)));
   text.append(" ");
   text.append_hex(static_cast<std::uint32_t>(link));
   text.append_hex(static_cast<std::uint32_t>(ret));

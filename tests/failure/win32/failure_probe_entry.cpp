@@ -1,11 +1,11 @@
 // Entry points of the two failure test programs: one in the exception-layer
 // form, one in the plain form.
-#include "failure/startup.h"
+#include "runtime/startup.h"
 
 extern "C" [[noreturn]] void failure_probe_layer_entry() {
-  run_probe_program(FailureForm::exception_layer);
+  runtime::run_probe_program(failure::FailureForm::exception_layer);
 }
 
 extern "C" [[noreturn]] void failure_probe_plain_entry() {
-  run_probe_program(FailureForm::plain);
+  runtime::run_probe_program(failure::FailureForm::plain);
 }

@@ -1,4 +1,6 @@
-#include "failure/fp_control.h"
+#include "runtime/fp_control.h"
+
+namespace runtime {
 
 FpState read_fp_state() {
   FpState state;
@@ -14,3 +16,5 @@ void load_fp_state(const FpState &state) {
                : "m"(state.x87_control), "m"(state.mxcsr)
                : "memory");
 }
+
+} // namespace runtime

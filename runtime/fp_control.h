@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+namespace runtime {
+
 // The floating-point control state of one thread: the x87 control word and
 // the whole MXCSR (control and status bits).
 struct FpState {
@@ -25,3 +27,5 @@ void load_fp_state(const FpState &state);
 inline void reset_fp_control() {
   load_fp_state({probe_x87_control_word, probe_mxcsr});
 }
+
+} // namespace runtime

@@ -1,11 +1,14 @@
-#include "failure/startup.h"
+#include "runtime/startup.h"
 
 #include "console/standard_streams.h"
-#include "failure/failure_road.h"
-#include "failure/fp_control.h"
-#include "failure/halt.h"
+#include "runtime/fp_control.h"
+#include "runtime/halt.h"
+
+namespace runtime {
 
 extern "C" {
+// The top-level wrapper (program_body_wrapper.S): calls `main` under the
+// top-level handler.
 void run_program_body();
 
 // GCC calls __main at the start of main to run static constructors; the
@@ -13,12 +16,15 @@ void run_program_body();
 void __main() {}
 }
 
-void run_probe_program(FailureForm form) {
+void run_probe_program(failure::FailureForm form) {
   reset_fp_control();
   // The exception layer (error hook, reporter, fault conversion) is the
   // exception_layer form; its two pre-built objects are constant data.
   failure::set_failure_form(form);
+  set_exit_report(failure::report_recorded_run_time_error);
   console::open_standard_streams();
   run_program_body();
   halt(0);
 }
+
+} // namespace runtime
