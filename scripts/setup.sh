@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 python3
+  wine wine64 python3 python3-mpmath python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do
