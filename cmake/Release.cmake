@@ -13,8 +13,9 @@ set(CPACK_PACKAGE_NAME Quadprobe)
 set(CPACK_PACKAGE_VENDOR "The Quadprobe authors")
 set(CPACK_PACKAGE_FILE_NAME Quadprobe-${PROJECT_VERSION}-win64)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# One archive with exactly these components, whatever else a test installs.
-set(CPACK_COMPONENTS_ALL programs normlib documents)
+# One archive of everything installed (the programs, normlib and documents
+# components); an install rule added elsewhere lands in the zip too, and the
+# release tests' listing check says so.
 set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)
