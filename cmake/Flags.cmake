@@ -26,6 +26,15 @@ if(QP_SANITIZE AND NOT WIN32)
 endif()
 
 if(WIN32)
+  # The shipped images carry debug information: it names source folders
+  # relative to the source tree (and the build tree when that lies outside),
+  # never the build machine's paths. The failure reports name files only.
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+  cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${PROJECT_BINARY_DIR}" binary_dir_in_source)
+  if(NOT binary_dir_in_source)
+    add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+  endif()
+
   # Images with the system's own entry point and no C runtime start-up.
   add_library(qp_freestanding INTERFACE)
   target_compile_options(qp_freestanding INTERFACE

@@ -1,11 +1,14 @@
 // Back-trace lines from the module that holds an address: VirtualQuery gives
-// the module's base, GetModuleFileNameA its file, which is mapped read-only
-// while the line is composed and then released. Nothing is read before a
-// report is written.
+// the module's base, GetModuleFileNameW its file, which is mapped read-only
+// while the line is composed and then released. The names are taken in
+// UTF-16, so that a module in a folder of any script and of any length is
+// found; they go into static buffers, so nothing is read or allocated before
+// a report is written.
 #include <windows.h>
 
 #include "failure/dwarf_lookup.h"
 #include "failure/failure_road.h"
+#include "failure/module_path.h"
 #include "failure/pe_debug_sections.h"
 
 namespace failure {
@@ -13,47 +16,54 @@ namespace {
 
 bool lookup_running = false;
 
-// The folder part of a path, up to and including its last backslash.
-std::uint32_t folder_length(const char *path, std::uint32_t length) {
-  while (length > 0 && path[length - 1] != '\\' && path[length - 1] != '/')
-    --length;
-  return length;
-}
+// The longest module file name that Windows gives, with its terminating NUL.
+// A buffer of this size holds every name, so none needs a second, larger try.
+constexpr DWORD name_capacity = 32768;
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+// The module's name, with room in front for the long form's prefix, and the
+// program's name for the folder test.
+wchar_t module_storage[long_form_headroom + name_capacity];
+wchar_t program_name[name_capacity];
+
+// The length of the module's file name, written NUL-terminated into
+// `buffer`; 0 when it cannot be had in full (GetModuleFileNameW returns the
+// capacity for a name it had to cut).
+DWORD module_file_name(HMODULE module, wchar_t *buffer) {
+  const DWORD length = GetModuleFileNameW(module, buffer, name_capacity);
+  if (length == 0 || length >= name_capacity)
+    return 0;
+  buffer[length] = 0;
+  return length;
 }
 
 // Only the modules of the system itself carry its line information: the
 // program and the libraries in the program's own folder. Operating-system
 // libraries may carry debug information of their own (Wine's do); their
-// addresses are written in the address-only form all the same.
-bool in_program_folder(const char *path, std::uint32_t length) {
-  static char program[MAX_PATH + 1];
-  const DWORD program_length = GetModuleFileNameA(nullptr, program, MAX_PATH);
-  if (program_length == 0 || program_length >= MAX_PATH)
+// addresses are written in the address-only form all the same. The folders
+// compare as the file system compares names, ignoring case unit by unit.
+bool in_program_folder(const wchar_t *name, DWORD length) {
+  const DWORD program_length = module_file_name(nullptr, program_name);
+  if (program_length == 0)
     return false;
-  const std::uint32_t folder = folder_length(program, program_length);
-  if (folder_length(path, length) != folder)
-    return false;
-  for (std::uint32_t i = 0; i < folder; ++i)
-    if (lower(path[i]) != lower(program[i]))
-      return false;
-  return true;
+  const PathPart<wchar_t> program = folder_part(program_name, program_length);
+  const PathPart<wchar_t> module = folder_part(name, length);
+  return program.length != 0 &&
+         CompareStringOrdinal(program.units, static_cast<int>(program.length), module.units,
+                              static_cast<int>(module.length), TRUE) == CSTR_EQUAL;
 }
 
 // A read-only view of a whole file; empty when the file cannot be mapped.
 class MappedFile {
 public:
-  explicit MappedFile(const char *path) {
-    file_ = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  explicit MappedFile(const wchar_t *path) {
+    file_ = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file_ == INVALID_HANDLE_VALUE)
       return;
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file_, &size) || size.QuadPart <= 0)
       return;
-    mapping_ = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    mapping_ = CreateFileMappingW(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (mapping_ == nullptr)
       return;
     view_ = MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0);
@@ -87,15 +97,11 @@ void compose_from_module(std::uint64_t address, LineBuffer &line) {
     return;
   if (region.Type != MEM_IMAGE || region.AllocationBase == nullptr)
     return;
-  static char path[MAX_PATH + 1];
-  const DWORD length =
-      GetModuleFileNameA(static_cast<HMODULE>(region.AllocationBase), path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH)
+  wchar_t *const name = module_storage + long_form_headroom;
+  const DWORD length = module_file_name(static_cast<HMODULE>(region.AllocationBase), name);
+  if (length == 0 || !in_program_folder(name, length))
     return;
-  path[length] = 0;
-  if (!in_program_folder(path, length))
-    return;
-  const MappedFile file(path);
+  const MappedFile file(name_to_open(name, length));
   DebugSections sections;
   if (!find_debug_sections(file.bytes(), sections))
     return;

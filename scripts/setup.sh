@@ -5,10 +5,10 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format
+  cmake ninja-build g++ clang clang-tools-14 libclang-rt-14-dev clang-format llvm lld pkgconf
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64 python3
+  wine wine64 python3 python3-mpmath python3-matplotlib
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,9 +8,9 @@
  * address lies inside the library; with it masked, fnorm(NaN) is 0.5.
  * Reentrant; any thread may call it.
  *
- * Link with libNormlib.dll.a (mingw-w64) or an import library made from
- * Normlib.def (MSVC), or bind at run time: GetProcAddress(module, "fnorm")
- * or ordinal 1.
+ * Link with Normlib.lib (MSVC) or libNormlib.dll.a (mingw-w64), through the
+ * CMake package Normlib::Normlib or pkg-config's normlib, or bind at run
+ * time: GetProcAddress(module, "fnorm") or ordinal 1.
  */
 #ifndef NORMLIB_H
 #define NORMLIB_H

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Hosts of Normlib.dll built against the unpacked release the ways its
+README gives, each in a fresh folder, and run under the emulator with the
+release's Normlib.dll beside them:
+
+  msvc        clang-cl and lld-link, MSVC ABI, lib/Normlib.lib, no C runtime
+              (kernel32's import library made from a three-line .def);
+  cmake       find_package(Normlib CONFIG) and Normlib::Normlib, mingw-w64:
+              the package hands over lib/libNormlib.dll.a;
+  cmake-msvc  the same package with clang-cl and lld-link, the MSVC host
+              above: the package hands over lib/Normlib.lib;
+  pkgconfig   pkg-config --cflags --libs normlib, mingw-w64.
+
+Each host must print the bits that the core linked into a test program of
+the build tree gives for FNORM(1.5), and import exactly "fnorm", by name
+with hint 0, from "Normlib.dll" (time stamp 0).
+
+usage: check_release_hosts.py KIND EMULATOR OBJDUMP WORK_DIR VERSION CORE_HOST TOOL=PATH...
+"""
+import os
+import pathlib
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from checklist import check, finish  # noqa: E402
+from release_common import core_bits, imports, release_folder, run  # noqa: E402
+
+kind, emulator, objdump, work, version, core_host = sys.argv[1:7]
+tools = dict(arg.split("=", 1) for arg in sys.argv[7:])
+here = pathlib.Path(__file__).resolve().parent
+c_host = here.parent / "normlib" / "c_host.c"
+root = release_folder(work, version)
+build = pathlib.Path(work) / f"{kind}_host"
+shutil.rmtree(build, ignore_errors=True)
+build.mkdir(parents=True)
+
+
+def tool(*args, env=None):
+    done = subprocess.run([str(a) for a in args], cwd=build, env=env, capture_output=True,
+                          text=True)
+    if done.returncode != 0:
+        print(done.stdout, done.stderr, sep="")
+        raise SystemExit(f"failed: {shlex.join(str(a) for a in args)}")
+    return done.stdout + done.stderr
+
+
+def kernel32_library():
+    tool(tools["llvm-dlltool"], "-m", "i386:x86-64", "-d", here / "kernel32.def",
+         "-l", "kernel32.lib")
+    return build / "kernel32.lib"
+
+
+def build_msvc():
+    kernel32 = kernel32_library()
+    # clang-cl reads an argument that starts with "/" as an option: paths go
+    # after "--" or joined to their option.
+    tool(tools["clang-cl"], "--target=x86_64-pc-windows-msvc", "/nologo", "/c", "/O2", "/GS-",
+         "/W4", "/WX", f"/I{root / 'include'}", "/Fohost.obj", "--", here / "msvc_host.c")
+    tool(tools["lld-link"], "/nologo", "/entry:host_entry", "/subsystem:console", "/nodefaultlib",
+         "/out:host.exe", "host.obj", root / "lib" / "Normlib.lib", kernel32)
+    return build / "host.exe", {"Normlib.dll", "kernel32.dll"}
+
+
+def build_with_package(toolchain, source, import_library, *options):
+    configured = tool(tools["cmake"], "-S", here / "cmake_host", "-B", "tree", "-G", "Ninja",
+                      "-DCMAKE_BUILD_TYPE=Release", f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
+                      f"-DCMAKE_PREFIX_PATH={root}", f"-DHOST_SOURCE={source}", *options)
+    requests = dict(re.findall(r"version request (\S+): (found \S+|not found)", configured))
+    expected = {"1": f"found {version}", "1.0": f"found {version}", "1.0.0": f"found {version}",
+                "0.9": "not found", "1.1": "not found", "2": "not found"}
+    check(requests == expected, "the package accepts the requests of its own major version "
+          "up to its version, and no other", str(requests))
+    properties = dict(re.findall(r"Normlib::Normlib (\w+): (.*)", configured))
+    check(properties == {"IMPORTED_LOCATION": f"{root}/bin/Normlib.dll",
+                         "IMPORTED_IMPLIB": f"{root}/lib/{import_library}",
+                         "INTERFACE_INCLUDE_DIRECTORIES": f"{root}/include"},
+          f"Normlib::Normlib: the unpacked folder's DLL, headers and {import_library}",
+          str(properties))
+    tool(tools["cmake"], "--build", "tree")
+    return build / "tree" / "host.exe"
+
+
+def build_cmake():
+    return build_with_package(tools["toolchain"], c_host, "libNormlib.dll.a"), None
+
+
+def build_cmake_msvc():
+    kernel32 = kernel32_library()
+    return build_with_package(here / "clang-cl-toolchain.cmake", here / "msvc_host.c",
+                              "Normlib.lib", f"-DKERNEL32_LIBRARY={kernel32}"), \
+        {"Normlib.dll", "kernel32.dll"}
+
+
+def build_pkgconfig():
+    env = dict(os.environ, PKG_CONFIG_PATH=str(root / "lib" / "pkgconfig"), PKG_CONFIG_LIBDIR="")
+    env.pop("PKG_CONFIG_SYSROOT_DIR", None)
+    module_version = tool(tools["pkg-config"], "--modversion", "normlib", env=env).strip()
+    check(module_version == version, "pkg-config reports the version", module_version)
+    flags = shlex.split(tool(tools["pkg-config"], "--cflags", "--libs", "normlib", env=env))
+    folders = {f[:2]: pathlib.Path(f[2:]).resolve() for f in flags if f[:2] in ("-I", "-L")}
+    check(folders == {"-I": root.resolve() / "include", "-L": root.resolve() / "lib"},
+          "the flags name the unpacked folder's include/ and lib/", str(flags))
+    trace = tool(tools["cc"], "-O2", "-Wall", "-Wextra", "-Werror", c_host, *flags,
+                 "-Wl,--trace", "-o", "host.exe")
+    check(re.search(r"libNormlib\.dll\.a", trace) is not None,
+          "the linker takes libNormlib.dll.a for -lNormlib", trace)
+    return build / "host.exe", None
+
+
+host, only_libraries = {"msvc": build_msvc, "cmake": build_cmake, "cmake-msvc": build_cmake_msvc,
+                        "pkgconfig": build_pkgconfig}[kind]()
+shutil.copy(root / "bin" / "Normlib.dll", host.parent / "Normlib.dll")
+
+expected = core_bits(emulator, core_host)
+status, out, err = run(emulator, host, cwd=host.parent)
+printed = re.search(r"bits ([0-9a-f]{16})\r?\n$", out.decode(errors="replace"))
+check(status == 0 and printed is not None, "the host runs and prints the bits of fnorm(1.5)",
+      repr((status, out)))
+check(printed is not None and printed.group(1) == expected, "they are the core's bits",
+      f"{printed.group(1) if printed else None} != {expected}")
+check(err == b"", "nothing on standard error", repr(err))
+
+table = imports(objdump, host)
+normlib = {name: entry for name, entry in table.items() if name.lower() == "normlib.dll"}
+check(list(normlib) == ["Normlib.dll"], 'one import descriptor, written "Normlib.dll"',
+      str(list(table)))
+if "Normlib.dll" in normlib:
+    stamp, members = normlib["Normlib.dll"]
+    check(members == [["0", "fnorm"]], '"fnorm" imported by name with hint 0', str(members))
+    check(stamp == 0, "time stamp 0", hex(stamp))
+if only_libraries is not None:
+    check(set(table) == only_libraries, "no C runtime: only " + ", ".join(sorted(only_libraries)),
+          str(sorted(table)))
+
+finish()
