@@ -1,23 +1,40 @@
-# Compile settings shared by every target of the project.
-#
+# Compile and link settings of the project's targets. Each setting is an
+# INTERFACE target that a target links PRIVATE, so that it applies to that
+# target's own sources and reaches no other target through a library's usage
+# requirements: what a compile unit gets never depends on the order in which
+# flags of several libraries land on its command line.
+
 # Numerics: binary64, round-to-nearest, one rounding per operation. No FMA
 # contraction, no fast-math, SSE2 for every floating-point operation.
 add_library(qp_numeric_flags INTERFACE)
-target_compile_options(qp_numeric_flags INTERFACE
-  -O2 -ffp-contract=off -fno-fast-math
-  -msse2 -mfpmath=sse -fno-omit-frame-pointer
-  -Wall -Wextra -Wpedantic -Werror)
+target_compile_options(qp_numeric_flags INTERFACE -ffp-contract=off -fno-fast-math -msse2
+  -mfpmath=sse)
 
-# The system's own sources carry debug information (routine ranges and line
-# tables) that the failure reports read back from the module file. One DWARF
-# version is pinned so that the reader supports exactly what the build writes.
-add_library(qp_own_debug_info INTERFACE)
-target_compile_options(qp_own_debug_info INTERFACE -gdwarf-4)
+# Optimised code that keeps the frame register as the frame link: the plain
+# run-time error report walks the saved frame links.
+add_library(qp_optimise_with_frame_pointer INTERFACE)
+target_compile_options(qp_optimise_with_frame_pointer INTERFACE -O2 -fno-omit-frame-pointer)
 
-# Runtime support (streams, failure road, start-up) carries no line
-# information, so its addresses give address-only back-trace lines.
-add_library(qp_runtime_no_debug_info INTERFACE)
-target_compile_options(qp_runtime_no_debug_info INTERFACE -g0)
+add_library(qp_warnings_are_errors INTERFACE)
+target_compile_options(qp_warnings_are_errors INTERFACE -Wall -Wextra -Wpedantic -Werror)
+
+# The three above: what every compile unit of the project is built with.
+add_library(qp_compile_flags INTERFACE)
+target_link_libraries(qp_compile_flags INTERFACE qp_numeric_flags qp_optimise_with_frame_pointer
+  qp_warnings_are_errors)
+
+# Line information: the system's own code carries debug information (routine
+# ranges and line tables) that the failure reports read back from the module
+# file; one DWARF version is pinned so that the reader supports exactly what
+# the build writes. Runtime support carries none, so its addresses give
+# address-only back-trace lines. The same options go to single sources of an
+# image (qp_probe_program), hence the lists.
+set(QP_WITH_LINES -gdwarf-4)
+set(QP_WITHOUT_LINES -g0)
+add_library(qp_with_lines INTERFACE)
+target_compile_options(qp_with_lines INTERFACE ${QP_WITH_LINES})
+add_library(qp_without_lines INTERFACE)
+target_compile_options(qp_without_lines INTERFACE ${QP_WITHOUT_LINES})
 
 option(QP_SANITIZE "Build native tests with ASan/UBSan (and libFuzzer targets with clang)" OFF)
 if(QP_SANITIZE AND NOT WIN32)
@@ -35,12 +52,44 @@ if(WIN32)
     add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
   endif()
 
-  # Images with the system's own entry point and no C runtime start-up.
-  add_library(qp_freestanding INTERFACE)
-  target_compile_options(qp_freestanding INTERFACE
+  # Code for images without the C runtime: no C++ exceptions or run-time type
+  # information, no stack protector, no library calls in place of built-ins.
+  add_library(qp_freestanding_code INTERFACE)
+  target_compile_options(qp_freestanding_code INTERFACE
     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti> -fno-stack-protector
     -fno-builtin -ffreestanding)
-  target_link_options(qp_freestanding INTERFACE -nostdlib -nostartfiles
+
+  # An image (program or library) with the system's own entry point and no C
+  # runtime start-up; linked by the image targets only.
+  add_library(qp_freestanding_image INTERFACE)
+  target_link_options(qp_freestanding_image INTERFACE -nostdlib -nostartfiles
     -Wl,--no-insert-timestamp)
-  target_link_libraries(qp_freestanding INTERFACE kernel32 ntdll gcc)
+  target_link_libraries(qp_freestanding_image INTERFACE kernel32 ntdll gcc)
+
+  # qp_link_map(<target>)
+  #
+  # The linker writes <image file>.map, its record of every object it took;
+  # the line-information test reads it.
+  function(qp_link_map target)
+    target_link_options(${target} PRIVATE "-Wl,-Map,$<TARGET_FILE:${target}>.map")
+  endfunction()
 endif()
+
+# qp_system_code(<target> WITH_LINES|WITHOUT_LINES)
+#
+# The compile options of a library of the system's own code, PRIVATE on
+# <target>: the project's compile flags, on Windows the freestanding code
+# options, and its line information.
+function(qp_system_code target lines)
+  if(lines STREQUAL "WITH_LINES")
+    target_link_libraries(${target} PRIVATE qp_with_lines)
+  elseif(lines STREQUAL "WITHOUT_LINES")
+    target_link_libraries(${target} PRIVATE qp_without_lines)
+  else()
+    message(FATAL_ERROR "qp_system_code: WITH_LINES or WITHOUT_LINES, not '${lines}'")
+  endif()
+  target_link_libraries(${target} PRIVATE qp_compile_flags)
+  if(WIN32)
+    target_link_libraries(${target} PRIVATE qp_freestanding_code)
+  endif()
+endfunction()
