@@ -1,9 +1,11 @@
 #pragma once
-// Powers of ten as 64-bit significands: for K = -450 + 18*j (j = 0 ... 49),
+// Powers of ten as 64-bit significands: for K = -306 + 18*j (j = 0 ... 35),
 // c_K * 2^b_K is 10^K rounded to the nearest 64-bit significand (bit 63 of
 // c_K set). The table is computed by the compiler from that definition with
 // exact integer arithmetic, so it is data derived from its rule and never
-// a list of hand-copied constants. Used by both number conversions.
+// a list of hand-copied constants. Used by the scaling of the result number
+// text (real_scaling.cpp), which asks for exactly the K from -306 (the
+// largest double) to 324 (the smallest subnormal).
 #include "console/fixed_big_integer.h"
 
 #include <array>
@@ -17,15 +19,18 @@ struct Pow10Entry {
   int binary_exponent;       // b_K
 };
 
-inline constexpr int pow10_first_exponent = -450;
+inline constexpr int pow10_first_exponent = -306;
 inline constexpr int pow10_exponent_step = 18;
-inline constexpr int pow10_entry_count = 50;
+inline constexpr int pow10_entry_count = 36;
+inline constexpr int pow10_last_exponent =
+    pow10_first_exponent + pow10_exponent_step * (pow10_entry_count - 1);
+static_assert(pow10_last_exponent == 324);
 
 namespace pow10_generation {
 
-// 48 limbs (1536 bits) hold 2 × 10^450 < 2^1496, the largest value the
+// 34 limbs (1088 bits) hold 2 × 10^324 < 2^1078, the largest value the
 // generation forms.
-using BigInteger = FixedBigInteger<48>;
+using BigInteger = FixedBigInteger<34>;
 
 // Rounds a 64-bit significand up by one ulp; a carry out of bit 63 turns the
 // significand into 2^63 and raises the exponent.
@@ -102,7 +107,7 @@ constexpr std::array<Pow10Entry, sizeof...(J)> generate_table(std::integer_seque
 inline constexpr std::array<Pow10Entry, pow10_entry_count> pow10_table =
     pow10_generation::generate_table(std::make_integer_sequence<int, pow10_entry_count>{});
 
-// The entry for 10^K; K must be one of -450, -432, ..., 432.
+// The entry for 10^K; K must be one of -306, -288, ..., 324.
 constexpr Pow10Entry pow10_entry(int decimal_exponent) {
   return pow10_table[(decimal_exponent - pow10_first_exponent) / pow10_exponent_step];
 }

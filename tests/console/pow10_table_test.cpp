@@ -25,9 +25,9 @@ TEST(Pow10Table, PrintedRows) {
 }
 
 TEST(Pow10Table, EveryEntryIsTheNearestSignificandOfItsPower) {
-  ASSERT_EQ(console::pow10_table.size(), 50u);
-  for (int j = 0; j < 50; ++j) {
-    const int k = -450 + 18 * j;
+  ASSERT_EQ(console::pow10_table.size(), 36u);
+  for (int j = 0; j < 36; ++j) {
+    const int k = -306 + 18 * j;
     const exact::Pow10 expected = exact::reference_pow10(k);
     const console::Pow10Entry &entry = console::pow10_table[j];
     EXPECT_NE(entry.significand >> 63, 0u) << "K = " << k;

@@ -1,7 +1,10 @@
 #include "console/real_scaling.h"
 
+#include "console/pow10_table.h"
+
 #include "exact_arithmetic.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -36,6 +39,8 @@ int exact_ceil_log10_pow2(int x) {
 }
 
 TEST(RealScaling, DoublePrecisionCeilingIsExactForEveryExponent) {
+  int lowest_scale = 0;
+  int highest_scale = 0;
   for (int e = smallest_exponent; e <= largest_exponent; ++e) {
     if (!is_scaled(e)) {
       EXPECT_EQ(console::scaling_decimal_exponent(e), 0) << "e = " << e;
@@ -48,9 +53,12 @@ TEST(RealScaling, DoublePrecisionCeilingIsExactForEveryExponent) {
     const int scale = console::scaling_decimal_exponent(e);
     ASSERT_EQ(scale, expected_scale) << "e = " << e;
     EXPECT_NE(scale, 0);
-    EXPECT_GE(scale, -306);
-    EXPECT_LE(scale, 324);
+    lowest_scale = std::min(lowest_scale, scale);
+    highest_scale = std::max(highest_scale, scale);
   }
+  // The power-of-ten table holds exactly the scales that occur.
+  EXPECT_EQ(lowest_scale, console::pow10_first_exponent);
+  EXPECT_EQ(highest_scale, console::pow10_last_exponent);
 }
 
 TEST(RealScaling, NormalisationCoversTheWholeExponentRange) {
