@@ -31,8 +31,9 @@ const ExceptionRow *find_exception_row(std::uint16_t number);
 // The input/output message of an error number; empty when it has none.
 std::string_view input_output_message(std::uint16_t number);
 
-// The two objects made once at start-up for out-of-memory (1, 203) and
-// invalid-pointer (204) errors.
+// The two pre-built objects for out-of-memory (1, 203) and invalid-pointer
+// (204) errors. They are constant data, made by the compiler (constinit), so
+// raising them needs no memory and no start-up step.
 const ExceptionObject &out_of_memory_object();
 const ExceptionObject &invalid_pointer_object();
 

@@ -17,8 +17,10 @@ namespace {
 DWORD attach_thread = 0;
 runtime::FpState default_fp_state = {};
 
-// The loader only tests the value for zero; success is returned with all
-// 32 bits set.
+// The loader only tests the value for zero. Success is returned with all 32
+// bits set, as the library always has: a host that calls the entry itself and
+// compares with 1 sees the same value as before (pinned by the host test's
+// check_entry_returns).
 constexpr BOOL attach_succeeded = static_cast<BOOL>(0xFFFFFFFFu);
 
 BOOL on_process_detach() {
@@ -30,6 +32,10 @@ BOOL on_process_detach() {
 BOOL on_process_attach() {
   default_fp_state = runtime::read_fp_state();
   runtime::load_fp_state(default_fp_state); // same control values, x87 status cleared
+  // The library has always left the loading thread on the user's default
+  // locale, and hosts may rely on it; fnorm itself reads no locale. Pinned by
+  // the host test ("the loading thread's locale is the user default after
+  // attach").
   SetThreadLocale(GetUserDefaultLCID());
   attach_thread = GetCurrentThreadId();
   return attach_succeeded;
