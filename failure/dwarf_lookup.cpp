@@ -5,7 +5,10 @@
 namespace failure {
 namespace {
 
-// Tags, attributes and forms of DWARF 2 to 5 that the lookup reads or must skip.
+// Tags, attributes and forms that the lookup reads or must skip: those of
+// DWARF 2 to 4, the only units it reads, and GNU's extensions to them. The
+// forms added by DWARF 5 cannot occur in such a unit; met anyway, they are
+// unknown forms and end the reading of the unit.
 enum : std::uint64_t {
   tag_compile_unit = 0x11,
   tag_subprogram = 0x2e,
@@ -42,25 +45,7 @@ enum : std::uint64_t {
   form_sec_offset = 0x17,
   form_exprloc = 0x18,
   form_flag_present = 0x19,
-  form_strx = 0x1a,
-  form_addrx = 0x1b,
-  form_ref_sup4 = 0x1c,
-  form_strp_sup = 0x1d,
-  form_data16 = 0x1e,
-  form_line_strp = 0x1f,
   form_ref_sig8 = 0x20,
-  form_implicit_const = 0x21,
-  form_loclistx = 0x22,
-  form_rnglistx = 0x23,
-  form_ref_sup8 = 0x24,
-  form_strx1 = 0x25,
-  form_strx2 = 0x26,
-  form_strx3 = 0x27,
-  form_strx4 = 0x28,
-  form_addrx1 = 0x29,
-  form_addrx2 = 0x2a,
-  form_addrx3 = 0x2b,
-  form_addrx4 = 0x2c,
   form_gnu_addr_index = 0x1f01,
   form_gnu_str_index = 0x1f02,
   form_gnu_ref_alt = 0x1f20,
@@ -99,8 +84,8 @@ std::uint64_t read_unit_length(ByteReader &reader, std::uint8_t &offset_size) {
 }
 
 // Reads one attribute value of the given form at the reader's position.
-AttributeValue read_value(ByteReader &reader, std::uint64_t form, std::int64_t implicit_const,
-                          const UnitFormat &unit, const DebugSections &sections) {
+AttributeValue read_value(ByteReader &reader, std::uint64_t form, const UnitFormat &unit,
+                          const DebugSections &sections) {
   AttributeValue value;
   // A form may name itself indirectly; a chain of indirections is bounded by the bytes.
   while (form == form_indirect && !reader.failed())
@@ -113,40 +98,24 @@ AttributeValue read_value(ByteReader &reader, std::uint64_t form, std::int64_t i
   case form_data1:
   case form_ref1:
   case form_flag:
-  case form_strx1:
-  case form_addrx1:
     value.number = reader.u8();
     value.kind = form == form_ref1 ? ValueKind::reference : ValueKind::constant;
     break;
   case form_data2:
   case form_ref2:
-  case form_strx2:
-  case form_addrx2:
     value.number = reader.u16();
     value.kind = form == form_ref2 ? ValueKind::reference : ValueKind::constant;
     break;
-  case form_strx3:
-  case form_addrx3:
-    value.number = reader.fixed(3);
-    value.kind = ValueKind::constant;
-    break;
   case form_data4:
   case form_ref4:
-  case form_ref_sup4:
-  case form_strx4:
-  case form_addrx4:
     value.number = reader.u32();
     value.kind = form == form_ref4 ? ValueKind::reference : ValueKind::constant;
     break;
   case form_data8:
   case form_ref8:
   case form_ref_sig8:
-  case form_ref_sup8:
     value.number = reader.u64();
     value.kind = form == form_ref8 ? ValueKind::reference : ValueKind::constant;
-    break;
-  case form_data16:
-    reader.skip(16);
     break;
   case form_sdata:
     value.kind = ValueKind::constant;
@@ -154,10 +123,6 @@ AttributeValue read_value(ByteReader &reader, std::uint64_t form, std::int64_t i
     break;
   case form_udata:
   case form_ref_udata:
-  case form_strx:
-  case form_addrx:
-  case form_loclistx:
-  case form_rnglistx:
   case form_gnu_addr_index:
   case form_gnu_str_index:
     value.number = reader.uleb128();
@@ -175,8 +140,6 @@ AttributeValue read_value(ByteReader &reader, std::uint64_t form, std::int64_t i
     value.kind = strings.failed() ? ValueKind::none : ValueKind::string;
     break;
   }
-  case form_line_strp:
-  case form_strp_sup:
   case form_gnu_ref_alt:
   case form_gnu_strp_alt:
     reader.fixed(unit.offset_size);
@@ -208,10 +171,6 @@ AttributeValue read_value(ByteReader &reader, std::uint64_t form, std::int64_t i
     value.kind = ValueKind::constant;
     value.number = 1;
     break;
-  case form_implicit_const:
-    value.kind = ValueKind::constant;
-    value.number = static_cast<std::uint64_t>(implicit_const);
-    break;
   default:
     // A form this reader does not know: its size is unknown, so the unit
     // cannot be read any further.
@@ -241,8 +200,6 @@ bool read_abbreviation(ByteReader &reader, std::uint64_t &code, Abbreviation &en
   for (;;) {
     const std::uint64_t attribute = reader.uleb128();
     const std::uint64_t form = reader.uleb128();
-    if (form == form_implicit_const)
-      reader.sleb128();
     if (reader.failed())
       return false;
     if (attribute == 0 && form == 0)
@@ -324,10 +281,9 @@ void read_entry(ByteReader &reader, const Abbreviation &abbreviation, const Unit
   for (;;) {
     const std::uint64_t attribute = attribute_list.uleb128();
     const std::uint64_t form = attribute_list.uleb128();
-    const std::int64_t implicit_const = form == form_implicit_const ? attribute_list.sleb128() : 0;
     if (attribute_list.failed() || (attribute == 0 && form == 0))
       break;
-    const AttributeValue value = read_value(reader, form, implicit_const, unit, sections);
+    const AttributeValue value = read_value(reader, form, unit, sections);
     if (reader.failed())
       return;
     switch (attribute) {
@@ -383,7 +339,7 @@ bool entry_holds(const EntryFacts &facts, std::uint64_t base, const UnitFormat &
     }
     return false;
   }
-  if (!facts.has_ranges || unit.version >= 5)
+  if (!facts.has_ranges)
     return false;
   // .debug_ranges: pairs of addresses relative to the base; a pair whose first
   // address is all ones selects a new base; (0, 0) ends the list.
