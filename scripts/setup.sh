@@ -23,9 +23,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # One Wine prefix per build tree, created once here so that no test pays for it.
-export WINEPREFIX="$top/build/wineprefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+. "$top/scripts/wine-env.sh"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "setup: creating Wine prefix in $WINEPREFIX"
   mkdir -p "$WINEPREFIX"

@@ -12,7 +12,7 @@ jobs=$(nproc)
 # started here with no test's output attached: every Wine test then starts in
 # tens of milliseconds, and no long-lived Wine process holds a pipe that ctest
 # reads a test's output from (it would wait for that pipe to close).
-export WINEPREFIX="$top/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$top/scripts/wine-env.sh"
 wineserver -p </dev/null >/dev/null 2>&1
 "$top/scripts/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT

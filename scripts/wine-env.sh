@@ -1,0 +1,7 @@
+# The Wine environment of every run in this tree, defined once: the tree's
+# private prefix (whatever WINEPREFIX the caller has), no debug channels, and
+# no search for the .NET and HTML add-ons when the prefix is made. Sourced by
+# the scripts with $top set to the tree's top folder.
+export WINEPREFIX="$top/build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
