@@ -165,24 +165,29 @@ void checkpoint_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) 
   constexpr int kCases = sizeof cases / sizeof cases[0];
   std::uint64_t calls[kCases];
   double best_ns[kCases];
+  double worst_ns[kCases];
   double result[kCases];
   for (int i = 0; i < kCases; ++i) {
     calls[i] = quick ? 1 : calibrated_calls(cases[i].f, cases[i].q, frequency);
     best_ns[i] = INFINITY;
+    worst_ns[i] = 0.0;
   }
   // Rounds of all cases alternate, as in measure().
   for (int round = 0; round < (quick ? 1 : kRounds); ++round) {
     for (int i = 0; i < kCases; ++i) {
       const Round r = timed_round(cases[i].f, cases[i].q, calls[i], frequency);
-      best_ns[i] = std::min(best_ns[i], 1e9 * r.seconds / static_cast<double>(calls[i]));
+      const double ns = 1e9 * r.seconds / static_cast<double>(calls[i]);
+      best_ns[i] = std::min(best_ns[i], ns);
+      worst_ns[i] = std::max(worst_ns[i], ns);
       result[i] = r.last_result;
     }
   }
   std::printf("\nfnorm resumed from the checkpoints against the walk of 1024 steps without them\n");
-  std::printf("%-24s %10s %14s %14s\n", "call", "q", "ns per call", "/ 1024 steps");
+  std::printf("%-24s %10s %14s %14s %14s\n", "call", "q", "ns per call", "/ 1024 steps",
+              "rounds spread");
   for (int i = 0; i < kCases; ++i) {
-    std::printf("%-24s %10g %14.0f %14.2f\n", cases[i].name, cases[i].q, best_ns[i],
-                best_ns[i] / best_ns[0]);
+    std::printf("%-24s %10g %14.0f %14.2f %13.1f%%\n", cases[i].name, cases[i].q, best_ns[i],
+                best_ns[i] / best_ns[0], 100.0 * (worst_ns[i] / best_ns[i] - 1.0));
     // Beyond the density's zero bound every trapezoid is +0 (and from 2^37 on
     // the plain walk's abscissa stops moving): a walk to a larger q gives the
     // walk to 40.
