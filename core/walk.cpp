@@ -28,16 +28,15 @@ WalkPath preferred_walk_path() {
   return cpu_supports_avx2() ? WalkPath::kAvx2 : WalkPath::kSse2;
 }
 
-// The checkpoints are the plain walk's values under round to nearest with no
-// flush-to-zero and no denormals-are-zero. Their walk gives the same bits and
-// raises no trap under every other setting of the exception masks, FTZ and
-// DAZ except an unmasked precision exception: every value it computes is a
-// normal number, and the only exception it raises is inexact (the table's
-// test checks both, and regenerates the table under FTZ and DAZ). So they
-// apply whenever rounding is to nearest and precision is masked. Under a
-// directed rounding mode the plain walk computes other values; with precision
-// unmasked it traps at its first inexact operation, inside the steps that the
-// checkpoints would skip.
+// The checkpoints hold the plain walk's values under round to nearest without
+// flush-to-zero or denormals-are-zero. Every value that walk computes is a
+// normal number and the only exception it raises is inexact (the table's test
+// checks both, and regenerates the table under FTZ and DAZ), so FTZ, DAZ and
+// the masks of the other exceptions change neither its values nor whether it
+// traps: the checkpoints apply whenever rounding is to nearest and precision
+// is masked. Under a directed rounding the plain walk computes other values;
+// with precision unmasked it traps at its first inexact operation, inside the
+// steps that the checkpoints would skip.
 bool checkpoints_apply() {
   return (_mm_getcsr() & kCheckpointControlMask) == kCheckpointControlValue;
 }
@@ -71,12 +70,14 @@ double walk(double x, double fx, double surface, double b, double eps) {
 // (X_n, FX_n, S_n) of the walk from 0 after n full steps, X_(k+1) = X_k + eps
 // rounded, and X_n <= b. These abscissae increase strictly (eps is far more
 // than half an ulp of any of them), so for every k < n, X_k < X_(k+1) <= X_n
-// <= b: the walk to b finds X_k < b and continues, and its next abscissa
-// X_k + eps = X_(k+1) is not greater than b, so the step is full, of width eps,
-// and computes exactly the checkpoint walk's X_(k+1), FX_(k+1) and S_(k+1).
-// After n steps the walk to b is therefore in the checkpoint's state, and
-// what remains is the walk from X_n with the sum S_n; where X_n = b the loop
-// ends there with the sum S_n.
+// <= b: the walk to b finds X_k < b (its loop test) and goes on, and its next
+// abscissa X_k + eps = X_(k+1) is not greater than b (the test that shortens
+// the last step), so the step is full, of width eps, and computes exactly the
+// checkpoint walk's X_(k+1), its density FX_(k+1) (at the next step's start
+// too, the same function of the same abscissa) and S_(k+1). After n steps the
+// walk to b is therefore in the checkpoint's state, and what remains is the
+// walk from X_n with the sum S_n, which every path takes as it takes any
+// walk; where X_n = b the loop test fails there and the sum is S_n.
 double walk_up_from_zero_with(WalkPath path, double b) {
   const WalkCheckpoint &c = last_checkpoint_at_or_below(b);
   if (!less(c.x, b)) {

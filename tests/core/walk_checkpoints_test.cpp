@@ -190,6 +190,15 @@ TEST(WalkCheckpoints, ResumedWalksGiveThePlainWalksBits) {
   }
 }
 
+// TRAPEZE_NORMALE from -0 resumes from the same checkpoints: its steps take
+// the same values as the walk from +0.
+TEST(WalkCheckpoints, TheWalkFromMinusZeroResumesToo) {
+  for (double b : {1e-6, checkpoint_x(3), std::nextafter(checkpoint_x(3), kInf), 0.75}) {
+    EXPECT_EQ(bits_of(TRAPEZE_NORMALE(-0.0, b)), bits_of(reference::trapeze_normale(-0.0, b)))
+        << std::hexfloat << b;
+  }
+}
+
 // Control words that leave rounding to nearest and precision masked but
 // take the plain scalar path: flush-to-zero, denormals-are-zero, underflow
 // and denormal-operand unmasked. The table applies and the plain walk goes on
