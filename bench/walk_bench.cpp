@@ -2,7 +2,9 @@
 // step taken), all under the probe programs' MXCSR 0x1900, in one run. After
 // the Google Benchmark table it prints ns per step and the speed-up of each
 // path over the plain walk, and for the arguments whose plain walk does not
-// end (or takes days) the cost relative to q = 8 and q = -39.
+// end (or takes days) the cost relative to q = 8 and q = -39. The path rows
+// walk from 0 without the checkpoints; a last table compares FNORM for q > 0,
+// which resumes from them, with the walk of one checkpoint interval.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 #include "core/density.h"
 #include "core/utrapeze.h"
 #include "core/walk.h"
+#include "core/walk_checkpoints.h"
 #include "core/walk_with.h"
 #include "tests/core/reference_walk.h"
 
@@ -63,6 +66,38 @@ template <class F> void run_under_probe_mxcsr(benchmark::State &state, double q,
   }
 }
 
+// The walk from 0 resumed from its checkpoints. The yardstick is the walk
+// of one checkpoint interval K from 0 without them (to K * 1e-5: K full steps
+// and a shortened one); "resumed, longest" is FNORM just below the abscissa
+// of checkpoint 1, which walks K steps from checkpoint 0, the most any q has
+// left. K * 1e-5 itself lies just above checkpoint 1.
+struct CheckpointCase {
+  const char *name;
+  double q;
+  bool resumed; // FNORM; otherwise the fast walk from 0 without the checkpoints
+};
+
+std::vector<CheckpointCase> checkpoint_cases() {
+  const double interval = static_cast<double>(utrapeze::kCheckpointInterval) * kEpsilon;
+  const double below_first = std::nextafter(utrapeze::kWalkCheckpoints[1].x, 0.0);
+  return {{"walk K steps without", interval, false},
+          {"resumed, longest", below_first, true},
+          {"resumed, q=K*1e-5", interval, true},
+          {"resumed, q=1", 1.0, true},
+          {"resumed, q=5", 5.0, true},
+          {"resumed, q=7.17", 7.17, true},
+          {"resumed, q=1e300", 1e300, true},
+          {"walk to 5 without", 5.0, false}};
+}
+
+std::string checkpoint_label(const CheckpointCase &c) {
+  std::string name = c.name;
+  for (char &ch : name) {
+    ch = ch == ' ' || ch == ',' ? '_' : ch;
+  }
+  return "checkpoints/" + name;
+}
+
 // Keeps the time per iteration of every run, by name: the shortest of its
 // repetitions (--benchmark_repetitions), the one least disturbed by other load.
 class RecordingReporter : public benchmark::ConsoleReporter {
@@ -101,6 +136,7 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+  const unsigned saved_mxcsr = _mm_getcsr();
   std::vector<Path> paths{{"scalar", WalkPath::kScalar, false}, {"sse2", WalkPath::kSse2, false}};
   if (utrapeze::cpu_supports_avx2()) {
     paths.push_back({"avx2", WalkPath::kAvx2, false});
@@ -123,6 +159,25 @@ int main(int argc, char **argv) {
                                    })
           ->Unit(benchmark::kMillisecond);
     }
+  }
+
+  _mm_setcsr(kProbeMxcsr);
+  const WalkPath fast = utrapeze::preferred_walk_path();
+  _mm_setcsr(saved_mxcsr);
+  for (const CheckpointCase &c : checkpoint_cases()) {
+    const double q = c.q;
+    const bool resumed = c.resumed;
+    benchmark::RegisterBenchmark(checkpoint_label(c).c_str(), [q, resumed,
+                                                               fast](benchmark::State &state) {
+      const unsigned saved = _mm_getcsr();
+      _mm_setcsr(kProbeMxcsr);
+      for (auto _ : state) {
+        double argument = q;
+        asm volatile("" : "+x"(argument)); // a new argument for every call
+        benchmark::DoNotOptimize(resumed ? FNORM(argument) : utrapeze::fnorm_with(fast, argument));
+      }
+      _mm_setcsr(saved);
+    })->Unit(benchmark::kMicrosecond);
   }
 
   benchmark::Initialize(&argc, argv);
@@ -161,6 +216,27 @@ int main(int argc, char **argv) {
       std::printf("%-10s %-8s %14.3f %12s %10s\n", label(q).c_str(), path.name, it->second / 1e6,
                   per_step, ratio);
     }
+  }
+
+  std::printf("\nWalk from 0 resumed from its checkpoints (K = %lld steps apart), against the\n"
+              "walk of K steps without them\n",
+              static_cast<long long>(utrapeze::kCheckpointInterval));
+  std::printf("%-24s %14s %14s\n", "call", "us per call", "/ K-step walk");
+  const std::vector<CheckpointCase> cases = checkpoint_cases();
+  const auto yardstick = t.find(checkpoint_label(cases.front()));
+  for (const CheckpointCase &c : cases) {
+    const auto it = t.find(checkpoint_label(c));
+    if (it == t.end() || yardstick == t.end()) {
+      continue;
+    }
+    std::printf("%-24s %14.3f %14.2f\n", c.name, it->second / 1e3, it->second / yardstick->second);
+  }
+  const auto today = t.find(checkpoint_label(cases.back()));
+  const auto resumed_five = t.find(checkpoint_label({"resumed, q=5", 5.0, true}));
+  if (today != t.end() && resumed_five != t.end()) {
+    std::printf("fnorm(5): the walk of 500 000 steps without the checkpoints takes %.0f times as "
+                "long as FNORM(5)\n",
+                today->second / resumed_five->second);
   }
   return 0;
 }

@@ -30,12 +30,20 @@ UTRAPEZE_ROUTINE double TRAPEZE_NORMALE(double A, double B) {
   if (!utrapeze::less(X, B)) {
     return SURFACE;
   }
+  const double step = *static_cast<volatile double *>(&EPSILON);
+  // From 0 (either sign: the steps' values are the same) up to a B that is
+  // now known to be above 0 and not NaN, the walk shares its first steps with
+  // every other walk from 0 and resumes from their table of checkpoints,
+  // which holds the walk with the step kIntegrationStep.
+  if (utrapeze::equal(X, 0.0) && utrapeze::equal(step, utrapeze::kIntegrationStep) &&
+      utrapeze::checkpoints_apply()) {
+    return utrapeze::walk_up_from_zero(B);
+  }
   // The first step's density, squared here so that an abscissa too large to
   // square overflows in this routine, at the start of the walk.
   const double SQUARE = utrapeze::opaque(X * X);
   const double FX = utrapeze::exponential(SQUARE * -0.5) * TEMP;
-  const double step = *static_cast<volatile double *>(&EPSILON);
-  return utrapeze::walk(X, FX, B, step);
+  return utrapeze::walk(X, FX, SURFACE, B, step);
 }
 
 UTRAPEZE_ROUTINE double FNORM(double Q) {

@@ -4,6 +4,7 @@
 
 #include "core/density.h"
 #include "core/signalling_compare.h"
+#include "core/walk_checkpoints.h"
 #include "core/zero_stretch.h"
 
 namespace utrapeze {
@@ -14,6 +15,10 @@ namespace {
 constexpr unsigned kFastControlMask = 0xF940;
 constexpr unsigned kFastControlValue = 0x1900;
 
+// MXCSR bits the checkpoints rely on: round to nearest, precision masked.
+constexpr unsigned kCheckpointControlMask = 0x7000;
+constexpr unsigned kCheckpointControlValue = 0x1000;
+
 } // namespace
 
 WalkPath preferred_walk_path() {
@@ -23,9 +28,22 @@ WalkPath preferred_walk_path() {
   return cpu_supports_avx2() ? WalkPath::kAvx2 : WalkPath::kSse2;
 }
 
-double walk_with(WalkPath path, double x, double fx, double b, double eps) {
+// The checkpoints hold the plain walk's values under round to nearest without
+// flush-to-zero or denormals-are-zero. Every value that walk computes is a
+// normal number and the only exception it raises is inexact (the table's test
+// checks both, and regenerates the table under FTZ and DAZ), so FTZ, DAZ and
+// the masks of the other exceptions change neither its values nor whether it
+// traps: the checkpoints apply whenever rounding is to nearest and precision
+// is masked. Under a directed rounding the plain walk computes other values;
+// with precision unmasked it traps at its first inexact operation, inside the
+// steps that the checkpoints would skip.
+bool checkpoints_apply() {
+  return (_mm_getcsr() & kCheckpointControlMask) == kCheckpointControlValue;
+}
+
+double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps) {
   if (less_equal(b, -kZeroDensityBound)) {
-    return 0.0; // every abscissa of the walk has density +0
+    return surface; // every abscissa of the walk has density +0
   }
   if (less_equal(x, -kZeroDensityBound)) {
     // fx is +0 here and stays the density of the abscissa reached.
@@ -33,19 +51,43 @@ double walk_with(WalkPath path, double x, double fx, double b, double eps) {
   }
   switch (path) {
   case WalkPath::kPlainScalar:
-    return walk_steps_scalar(x, fx, b, eps, false);
+    return walk_steps_scalar(x, fx, surface, b, eps, false);
   case WalkPath::kScalar:
-    return walk_steps_scalar(x, fx, b, eps, true);
+    return walk_steps_scalar(x, fx, surface, b, eps, true);
   case WalkPath::kSse2:
-    return walk_steps_sse2(x, fx, b, eps);
+    return walk_steps_sse2(x, fx, surface, b, eps);
   case WalkPath::kAvx2:
-    return walk_steps_avx2(x, fx, b, eps);
+    return walk_steps_avx2(x, fx, surface, b, eps);
   }
-  return walk_steps_scalar(x, fx, b, eps, false);
+  return walk_steps_scalar(x, fx, surface, b, eps, false);
 }
 
-double walk(double x, double fx, double b, double eps) {
-  return walk_with(preferred_walk_path(), x, fx, b, eps);
+double walk(double x, double fx, double surface, double b, double eps) {
+  return walk_with(preferred_walk_path(), x, fx, surface, b, eps);
+}
+
+// Why resuming gives the plain walk's bits: checkpoint n holds the state
+// (X_n, FX_n, S_n) of the walk from 0 after n full steps, X_(k+1) = X_k + eps
+// rounded, and X_n <= b. These abscissae increase strictly (eps is far more
+// than half an ulp of any of them), so for every k < n, X_k < X_(k+1) <= X_n
+// <= b: the walk to b finds X_k < b (its loop test) and goes on, and its next
+// abscissa X_k + eps = X_(k+1) is not greater than b (the test that shortens
+// the last step), so the step is full, of width eps, and computes exactly the
+// checkpoint walk's X_(k+1), its density FX_(k+1) (at the next step's start
+// too, the same function of the same abscissa) and S_(k+1). After n steps the
+// walk to b is therefore in the checkpoint's state, and what remains is the
+// walk from X_n with the sum S_n, which every path takes as it takes any
+// walk; where X_n = b the loop test fails there and the sum is S_n.
+double walk_up_from_zero_with(WalkPath path, double b) {
+  const WalkCheckpoint &c = last_checkpoint_at_or_below(b);
+  if (!less(c.x, b)) {
+    return c.surface;
+  }
+  return walk_with(path, c.x, c.fx, c.surface, b, kIntegrationStep);
+}
+
+double walk_up_from_zero(double b) {
+  return walk_up_from_zero_with(preferred_walk_path(), b);
 }
 
 } // namespace utrapeze

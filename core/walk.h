@@ -22,12 +22,23 @@ enum class WalkPath {
   kAvx2,        // densities four at a time; only on CPUs and systems with AVX2
 };
 
-// Requires x < b, neither NaN, fx = density(x), eps = the integration step.
+// Requires x < b, neither NaN, fx = density(x), eps = the integration step;
+// surface: the sum the walk has reached at x (0 for a walk that starts at x).
 // Chooses the path from the CPU and the thread's MXCSR.
-double walk(double x, double fx, double b, double eps);
+double walk(double x, double fx, double surface, double b, double eps);
 
 // The same with a given path (tests and benchmarks).
-double walk_with(WalkPath path, double x, double fx, double b, double eps);
+double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps);
+
+// The walk from 0 up to b with the step kIntegrationStep, resumed from the
+// last of its checkpoints (walk_checkpoints.h) at or below b. Requires b > 0,
+// not NaN, and checkpoints_apply().
+double walk_up_from_zero(double b);
+double walk_up_from_zero_with(WalkPath path, double b);
+
+// Whether the checkpoints hold what the plain walk computes under the
+// thread's current MXCSR.
+bool checkpoints_apply();
 
 // The path walk() takes on this CPU under the thread's current MXCSR.
 WalkPath preferred_walk_path();
@@ -36,8 +47,9 @@ bool cpu_supports_avx2();
 
 // The steps themselves, for an x above -kZeroDensityBound - eps. Every path
 // stops once x reaches kZeroDensityBound, from where on every trapezoid is +0.
-double walk_steps_scalar(double x, double fx, double b, double eps, bool end_when_settled);
-double walk_steps_sse2(double x, double fx, double b, double eps);
-double walk_steps_avx2(double x, double fx, double b, double eps);
+double walk_steps_scalar(double x, double fx, double surface, double b, double eps,
+                         bool end_when_settled);
+double walk_steps_sse2(double x, double fx, double surface, double b, double eps);
+double walk_steps_avx2(double x, double fx, double surface, double b, double eps);
 
 } // namespace utrapeze

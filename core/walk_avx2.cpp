@@ -9,8 +9,9 @@
 
 namespace utrapeze {
 
-UTRAPEZE_LANES_TARGET double walk_steps_avx2(double x, double fx, double b, double eps) {
-  return lanes::walk_steps_lanes<6>(x, fx, b, eps);
+UTRAPEZE_LANES_TARGET double walk_steps_avx2(double x, double fx, double surface, double b,
+                                             double eps) {
+  return lanes::walk_steps_lanes<6>(x, fx, surface, b, eps);
 }
 
 } // namespace utrapeze

@@ -240,9 +240,9 @@ template <int U>
 }
 
 template <int U>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline double walk_steps_lanes(double x, double fx,
-                                                                            double b, double eps) {
-  WalkState s{x, fx, 0.0};
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline double
+walk_steps_lanes(double x, double fx, double surface, double b, double eps) {
+  WalkState s{x, fx, surface};
   while (less(s.x, b) && less(s.x, kZeroDensityBound)) {
     const ConstantRun run = constant_run(s.x, b, eps);
     if (run.steps < kShortestRun) {

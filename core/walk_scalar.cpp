@@ -3,8 +3,9 @@
 
 namespace utrapeze {
 
-double walk_steps_scalar(double x, double fx, double b, double eps, bool end_when_settled) {
-  WalkState s{x, fx, 0.0};
+double walk_steps_scalar(double x, double fx, double surface, double b, double eps,
+                         bool end_when_settled) {
+  WalkState s{x, fx, surface};
   while (less(s.x, b) && less(s.x, kZeroDensityBound)) {
     if (single_step(s, b, eps, end_when_settled)) {
       break;

@@ -6,8 +6,8 @@
 
 namespace utrapeze {
 
-double walk_steps_sse2(double x, double fx, double b, double eps) {
-  return lanes::walk_steps_lanes<8>(x, fx, b, eps);
+double walk_steps_sse2(double x, double fx, double surface, double b, double eps) {
+  return lanes::walk_steps_lanes<8>(x, fx, surface, b, eps);
 }
 
 } // namespace utrapeze

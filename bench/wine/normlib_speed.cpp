@@ -11,6 +11,11 @@
 //
 //   normlib_speed.exe           full measurement
 //   normlib_speed.exe --quick   one call of each per q, one round (smoke run)
+//
+// A second table times fnorm for q > 0, which resumes the walk from 0 from
+// its checkpoints (one every 1024 steps), against the walk of 1024 steps
+// without them: the core's fast walk compiled into this host, which also
+// gives today's walk to 5 without the checkpoints.
 
 #include <windows.h>
 
@@ -23,6 +28,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/walk.h"
+#include "core/walk_with.h"
 #include "tests/core/reference_walk.h"
 
 namespace {
@@ -116,6 +123,87 @@ std::uint64_t calibrated_calls(Function f, double q, LARGE_INTEGER frequency) {
   }
 }
 
+// The core's fast walk from 0 without the checkpoints, on the path FNORM
+// would take.
+[[gnu::noinline]] double walk_without_checkpoints(double q) {
+  return utrapeze::fnorm_with(utrapeze::preferred_walk_path(), q);
+}
+
+constexpr int kCheckpointInterval = 1024;
+
+// The abscissa after `steps` full steps from 0, as the walk produces it.
+double abscissa_after(int steps) {
+  double x = 0.0;
+  for (int i = 0; i < steps; ++i) {
+    x = x + reference::kEpsilon;
+  }
+  return x;
+}
+
+struct CheckpointCase {
+  const char *name;
+  double q;
+  Function f;
+};
+
+// The yardstick first: the walk of 1024 steps from 0 without the checkpoints
+// (to 1024e-5: 1024 full steps and a shortened one). "fnorm longest" is just
+// below the abscissa of checkpoint 1: 1024 steps from checkpoint 0, the most
+// any q has left. 1024e-5 itself lies just above checkpoint 1.
+void checkpoint_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) {
+  const double interval = kCheckpointInterval * reference::kEpsilon;
+  const CheckpointCase cases[] = {
+      {"walk 1024 steps without", interval, walk_without_checkpoints},
+      {"fnorm longest", std::nextafter(abscissa_after(kCheckpointInterval), 0.0), fnorm},
+      {"fnorm 1024e-5", interval, fnorm},
+      {"fnorm 1", 1.0, fnorm},
+      {"fnorm 5", 5.0, fnorm},
+      {"fnorm 7.17", 7.17, fnorm},
+      {"fnorm 1e300", 1e300, fnorm},
+      {"walk to 5 without", 5.0, walk_without_checkpoints},
+  };
+  constexpr int kCases = sizeof cases / sizeof cases[0];
+  std::uint64_t calls[kCases];
+  double best_ns[kCases];
+  double worst_ns[kCases];
+  double result[kCases];
+  for (int i = 0; i < kCases; ++i) {
+    calls[i] = quick ? 1 : calibrated_calls(cases[i].f, cases[i].q, frequency);
+    best_ns[i] = INFINITY;
+    worst_ns[i] = 0.0;
+  }
+  // Rounds of all cases alternate, as in measure().
+  for (int round = 0; round < (quick ? 1 : kRounds); ++round) {
+    for (int i = 0; i < kCases; ++i) {
+      const Round r = timed_round(cases[i].f, cases[i].q, calls[i], frequency);
+      const double ns = 1e9 * r.seconds / static_cast<double>(calls[i]);
+      best_ns[i] = std::min(best_ns[i], ns);
+      worst_ns[i] = std::max(worst_ns[i], ns);
+      result[i] = r.last_result;
+    }
+  }
+  std::printf("\nfnorm resumed from the checkpoints against the walk of 1024 steps without them\n");
+  std::printf("%-24s %10s %14s %14s %14s\n", "call", "q", "ns per call", "/ 1024 steps",
+              "rounds spread");
+  for (int i = 0; i < kCases; ++i) {
+    std::printf("%-24s %10g %14.0f %14.2f %13.1f%%\n", cases[i].name, cases[i].q, best_ns[i],
+                best_ns[i] / best_ns[0], 100.0 * (worst_ns[i] / best_ns[i] - 1.0));
+    // Beyond the density's zero bound every trapezoid is +0 (and from 2^37 on
+    // the plain walk's abscissa stops moving): a walk to a larger q gives the
+    // walk to 40.
+    const double expected = reference_fnorm(std::min(cases[i].q, 40.0));
+    if (bits_of(result[i]) != bits_of(expected)) {
+      all_identical = false;
+      std::printf("  MISMATCH: reference %016llX, result %016llX\n",
+                  static_cast<unsigned long long>(bits_of(expected)),
+                  static_cast<unsigned long long>(bits_of(result[i])));
+    }
+  }
+  std::printf("fnorm(5): the walk of 500 000 steps without the checkpoints takes %.0f times as "
+              "long\n",
+              best_ns[kCases - 1] / best_ns[4]);
+}
+
 struct Measurement {
   double reference_ns;
   double fnorm_ns;
@@ -188,5 +276,10 @@ int main(int argc, char **argv) {
     }
   }
   std::printf("ns/step of both sides is per step of the reference walk (two exponentials each)\n");
+
+  const FpControl saved = current_fp_control();
+  load_fp_control({kProbeX87Control, kProbeMxcsr});
+  checkpoint_table(quick, frequency, all_identical);
+  load_fp_control(saved);
   return all_identical ? 0 : 1;
 }

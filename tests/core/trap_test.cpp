@@ -1,7 +1,9 @@
 // Under the probe programs' control word (invalid, zero-divide and overflow
 // unmasked) the core traps exactly where the failure reports expect it: a
 // NaN at the first comparison in FNORM, the square of a huge abscissa at a
-// multiplication in TRAPEZE_NORMALE, and nowhere else.
+// multiplication in TRAPEZE_NORMALE, and nowhere else. With precision
+// unmasked the walk from 0 traps at its first inexact step, also where it
+// could have resumed from a checkpoint.
 
 #include <cmath>
 #include <csetjmp>
@@ -16,6 +18,7 @@
 #include <xmmintrin.h>
 
 #include "core/utrapeze.h"
+#include "core/walk_checkpoints.h"
 
 namespace {
 
@@ -39,7 +42,7 @@ struct Trap {
   std::uintptr_t address;
 };
 
-Trap run_under_probe_mxcsr(double q) {
+Trap run_under_probe_mxcsr(double q, unsigned control = kProbeMxcsr) {
   struct sigaction action {};
   struct sigaction previous {};
   action.sa_sigaction = on_sigfpe;
@@ -49,7 +52,7 @@ Trap run_under_probe_mxcsr(double q) {
   const unsigned saved = _mm_getcsr();
   Trap trap{false, 0, {}, 0};
   if (sigsetjmp(trap_return, 1) == 0) {
-    _mm_setcsr(kProbeMxcsr);
+    _mm_setcsr(control);
     volatile double result = FNORM(q);
     (void)result;
     _mm_setcsr(saved);
@@ -97,6 +100,18 @@ TEST(Trap, HugeNegativeArgumentTrapsAtTheSquareInTrapezeNormale) {
     EXPECT_EQ(trap.routine, "TRAPEZE_NORMALE");
     const unsigned char mulsd[] = {0xF2, 0x0F, 0x59};
     EXPECT_EQ(std::memcmp(opcode_at(trap.address), mulsd, 3), 0);
+  }
+}
+
+// The plain walk's first inexact operation is the square of the first step's
+// end, in the scalar walk's steps; from a checkpoint FNORM would only have
+// added 0.5 to its sum, in FNORM.
+TEST(Trap, PrecisionUnmaskedTrapsInTheFirstStepOfTheWalk) {
+  for (double q : {utrapeze::kWalkCheckpoints[1].x, utrapeze::kWalkCheckpoints[300].x, 2.5}) {
+    const Trap trap = run_under_probe_mxcsr(q, kProbeMxcsr & ~0x1000u);
+    ASSERT_TRUE(trap.trapped) << q;
+    EXPECT_EQ(trap.code, FPE_FLTRES);
+    EXPECT_NE(trap.routine.find("walk_steps_scalar"), std::string::npos) << trap.routine;
   }
 }
 

@@ -1,8 +1,10 @@
 // Under Wine: every walk path of the Windows build (the x64 calling
 // convention, its stack alignment, the CPU detection) gives the same bits as
-// the plain scalar walk, under the probe programs' MXCSR 0x1900, and FNORM
-// takes the fast path. Exit status: the number of mismatches.
+// the plain scalar walk, under the probe programs' MXCSR 0x1900, also where
+// the walk from 0 resumes from the checkpoints of the Windows build's table,
+// and FNORM takes the fast path. Exit status: the number of mismatches.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "core/density.h"
 #include "core/utrapeze.h"
 #include "core/walk.h"
+#include "core/walk_checkpoints.h"
 #include "core/walk_with.h"
 
 namespace {
@@ -29,19 +32,35 @@ int main() {
   _mm_setcsr(0x1900);
   const double arguments[] = {1e-6, 2e-5, 0.3,  1.0,   -1.0,  2.5,  -5.0,
                               7.3,  8.0,  40.0, -38.6, -39.0, -1e6, 1e300};
+  const double on_checkpoint = utrapeze::kWalkCheckpoints[488].x;
+  const double near_checkpoints[] = {on_checkpoint, std::nextafter(on_checkpoint, 0.0),
+                                     std::nextafter(on_checkpoint, 8.0),
+                                     std::nextafter(utrapeze::kWalkCheckpoints[1].x, 0.0)};
   const bool avx2 = utrapeze::cpu_supports_avx2();
   int mismatches = 0;
-  for (double q : arguments) {
+  const auto check = [&](double q) {
     const double plain = utrapeze::fnorm_with(WalkPath::kPlainScalar, q);
     const double results[] = {utrapeze::fnorm_with(WalkPath::kScalar, q),
                               utrapeze::fnorm_with(WalkPath::kSse2, q),
-                              avx2 ? utrapeze::fnorm_with(WalkPath::kAvx2, q) : plain, FNORM(q)};
+                              avx2 ? utrapeze::fnorm_with(WalkPath::kAvx2, q) : plain,
+                              utrapeze::fnorm_from_checkpoints_with(WalkPath::kPlainScalar, q),
+                              utrapeze::fnorm_from_checkpoints_with(WalkPath::kScalar, q),
+                              utrapeze::fnorm_from_checkpoints_with(WalkPath::kSse2, q),
+                              avx2 ? utrapeze::fnorm_from_checkpoints_with(WalkPath::kAvx2, q)
+                                   : plain,
+                              FNORM(q)};
     for (double r : results) {
       if (bits_of(r) != bits_of(plain)) {
         std::printf("q = %.17g: %.17g instead of %.17g\n", q, r, plain);
         ++mismatches;
       }
     }
+  };
+  for (double q : arguments) {
+    check(q);
+  }
+  for (double q : near_checkpoints) {
+    check(q);
   }
   const bool fast = utrapeze::preferred_walk_path() == (avx2 ? WalkPath::kAvx2 : WalkPath::kSse2);
   if (!fast) {
