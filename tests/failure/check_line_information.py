@@ -21,7 +21,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checklist import check, finish  # noqa: E402
+from harness import check, finish  # noqa: E402
 
 # Per image file: the source patterns of the units that carry line
 # information, and the bodies that are compiled unoptimised.

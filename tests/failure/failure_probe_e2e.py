@@ -2,7 +2,7 @@
 test programs under Wine: report texts, streams, exit statuses, and every
 back-trace line against addr2line on the same module.
 
-usage: failure_probe_e2e.py WINE_RUN ADDR2LINE LAYER_EXE PLAIN_EXE SOURCE"""
+usage: failure_probe_e2e.py ADDR2LINE LAYER_EXE PLAIN_EXE SOURCE"""
 
 import os
 import shutil
@@ -11,17 +11,19 @@ import subprocess
 import sys
 import tempfile
 
-import report_checks as rc
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import harness  # noqa: E402
 
-wine_run, addr2line, layer, plain, source = sys.argv[1:6]
+addr2line, layer, plain, source = sys.argv[1:5]
 
 
 def loaded(program):
-    bases = rc.load_bases(wine_run, program, ["ok"])
-    found = {program: bases[os.path.basename(program).lower()]}
+    """The program and, where it loads it, Normlib.dll, as loaded in a run."""
+    bases = harness.run(program, ["ok"], loader_trace=True).bases
+    found = [harness.Module(program, addr2line, bases[os.path.basename(program).lower()])]
     library = os.path.join(os.path.dirname(program), "Normlib.dll")
     if "normlib.dll" in bases:
-        found[library] = bases["normlib.dll"]
+        found.append(harness.Module(library, addr2line, bases["normlib.dll"]))
     return found
 
 
@@ -38,14 +40,14 @@ def caller_part(lines):
 def unhandled(run, klass_message, program):
     assert run.stdout.endswith(b"q = "), run.stdout  # nothing after the prompt
     assert run.stdout.count(b"q = ") == 1, run.stdout
-    lines = rc.split_lines(run.stderr)
-    m = rc.FIRST_LINE.match(lines[0])
+    lines = harness.report_lines(run.stderr)
+    m = harness.UNHANDLED_FIRST_LINE.fullmatch(lines[0])
     assert m, lines[0]
     assert lines[1] == klass_message, lines[1]
-    traces = rc.check_backtraces(caller_part(lines)[2:], addr2line, modules[program])
+    traces = harness.check_backtraces(caller_part(lines)[2:], modules[program])
     assert traces[0] == int(m.group(1), 16), "first line's address differs from the trace's"
     assert 1 <= len(traces) <= 17, len(traces)
-    assert run.rc == 217, run.rc
+    assert run.status == 217, run.status
     return lines[2:]
 
 
@@ -54,10 +56,10 @@ def routine_line(line, routine, number):
     assert line.endswith(want), "%r does not end with %r" % (line, want)
 
 
-io_line = rc.line_of(source, "line:io-check")
+io_line = harness.source_line_of(source, "line:io-check")
 
 
-@rc.case("exception layer: run-time errors of the I/O check")
+@harness.case("exception layer: run-time errors of the I/O check")
 def _():
     for scenario, text in [("io106", "EInOutError: Invalid input"),
                            ("io7", "EInOutError: Unknown Run-Time error : 007"),
@@ -66,152 +68,152 @@ def _():
                                      "Recompile program with thread driver."),
                            ("io1", "EOutOfMemory: Out of memory"),
                            ("io204", "EInvalidPointer: Invalid pointer operation")]:
-        lines = unhandled(rc.run(wine_run, layer, [scenario]), text, layer)
+        lines = unhandled(harness.run(layer, [scenario]), text, layer)
         routine_line(lines[0], "main", io_line)
         # The first caller is the return of the program body into the wrapper,
         # which has no line information.
         assert len(lines[1]) == 19, lines[1]
 
 
-@rc.case("exception layer: invalid operation at the comparison")
+@harness.case("exception layer: invalid operation at the comparison")
 def _():
-    lines = unhandled(rc.run(wine_run, layer, ["nan"]),
+    lines = unhandled(harness.run(layer, ["nan"]),
                       "EInvalidOp: Invalid floating point operation", layer)
-    routine_line(lines[0], "CHECKED", rc.line_of(source, "line:compare"))
-    routine_line(lines[1], "main", rc.line_of(source, "line:call-nan"))
+    routine_line(lines[0], "CHECKED", harness.source_line_of(source, "line:compare"))
+    routine_line(lines[1], "main", harness.source_line_of(source, "line:call-nan"))
 
 
-@rc.case("exception layer: overflow at the squaring, and just below it none")
+@harness.case("exception layer: overflow at the squaring, and just below it none")
 def _():
-    lines = unhandled(rc.run(wine_run, layer, ["overflow"]),
+    lines = unhandled(harness.run(layer, ["overflow"]),
                       "EOverflow: Floating point overflow", layer)
-    routine_line(lines[0], "SQUARE_OF", rc.line_of(source, "line:square"))
-    routine_line(lines[1], "CHECKED", rc.line_of(source, "line:call-square"))
-    routine_line(lines[2], "main", rc.line_of(source, "line:call-overflow"))
-    run = rc.run(wine_run, layer, ["nooverflow"])
-    assert (run.rc, run.stdout, run.stderr) == (0, b"q = Surface = done\r\n", b""), vars(run)
+    routine_line(lines[0], "SQUARE_OF", harness.source_line_of(source, "line:square"))
+    routine_line(lines[1], "CHECKED", harness.source_line_of(source, "line:call-square"))
+    routine_line(lines[2], "main", harness.source_line_of(source, "line:call-overflow"))
+    run = harness.run(layer, ["nooverflow"])
+    assert (run.status, run.stdout, run.stderr) == (0, b"q = Surface = done\r\n", b""), run.describe()
 
 
-@rc.case("exception layer: access violation and a foreign exception code")
+@harness.case("exception layer: access violation and a foreign exception code")
 def _():
-    unhandled(rc.run(wine_run, layer, ["access"]), "EAccessViolation: Access violation", layer)
-    unhandled(rc.run(wine_run, layer, ["external"]),
+    unhandled(harness.run(layer, ["access"]), "EAccessViolation: Access violation", layer)
+    unhandled(harness.run(layer, ["external"]),
               "EExternalException: External exception E0ABCDEF", layer)
 
 
-@rc.case("exception layer: a failed write gives Disk Full")
+@harness.case("exception layer: a failed write gives Disk Full")
 def _():
-    run = rc.run(wine_run, layer, ["ok"], stdout_path="/dev/full")
-    lines = rc.split_lines(run.stderr)
+    run = harness.run(layer, ["ok"], stdout_to="/dev/full")
+    lines = harness.report_lines(run.stderr)
     assert lines[1] == "EInOutError: Disk Full", lines
-    routine_line(rc.check_backtraces(lines[2:3], addr2line, modules[layer]) and lines[2], "main",
-                 rc.line_of(source, "line:flush-check"))
-    assert run.rc == 217, run.rc
+    routine_line(harness.check_backtraces(lines[2:3], modules[layer]) and lines[2], "main",
+                 harness.source_line_of(source, "line:flush-check"))
+    assert run.status == 217, run.status
 
 
-@rc.case("exception layer: a report that cannot be written ends with 217")
+@harness.case("exception layer: a report that cannot be written ends with 217")
 def _():
     for scenario in ["io106", "nan", "overflow"]:
-        run = rc.run(wine_run, layer, [scenario], stderr_path="/dev/full", timeout=30)
-        assert run.rc == 217, (scenario, run.rc)
+        run = harness.run(layer, [scenario], stderr_to="/dev/full", timeout=30)
+        assert run.status == 217, (scenario, run.status)
         assert run.stdout == b"q = ", run.stdout
 
 
-@rc.case("normal runs write nothing on standard error")
+@harness.case("normal runs write nothing on standard error")
 def _():
     for program in (layer, plain):
-        run = rc.run(wine_run, program, ["ok"])
-        assert (run.rc, run.stdout, run.stderr) == (0, b"q = Surface = done\r\n", b""), vars(run)
+        run = harness.run(program, ["ok"])
+        assert (run.status, run.stdout, run.stderr) == (0, b"q = Surface = done\r\n", b""), run.describe()
 
 
-@rc.case("plain form: run-time error report on standard error, number as status")
+@harness.case("plain form: run-time error report on standard error, number as status")
 def _():
     for scenario, number in [("io106", 106), ("io7", 7), ("io232", 232), ("io1", 1)]:
-        run = rc.run(wine_run, plain, [scenario])
-        assert run.rc == number, (scenario, run.rc)
+        run = harness.run(plain, [scenario])
+        assert run.status == number, (scenario, run.status)
         assert run.stdout == b"q = ", run.stdout
-        lines = rc.split_lines(run.stderr)
-        m = rc.PLAIN_FIRST_LINE.match(lines[0])
+        lines = harness.report_lines(run.stderr)
+        m = harness.PLAIN_FIRST_LINE.fullmatch(lines[0])
         assert m and int(m.group(1)) == number, lines[0]
         # Its back-trace line and exactly one caller line: the wrapper.
         assert len(lines) == 4 and lines[3] == "", lines
-        traces = rc.check_backtraces(lines[1:3], addr2line, modules[plain])
+        traces = harness.check_backtraces(lines[1:3], modules[plain])
         assert traces[0] == int(m.group(2), 16)
         routine_line(lines[1], "main", io_line)
         assert len(lines[2]) == 19, lines[2]
 
 
-@rc.case("plain form: fault report on standard output, number as status")
+@harness.case("plain form: fault report on standard output, number as status")
 def _():
     for scenario, number, routine, marker in [("nan", 207, "CHECKED", "line:compare"),
                                               ("overflow", 205, "SQUARE_OF", "line:square"),
                                               ("access", 216, "READ_ZERO", None),
                                               ("external", 255, None, None)]:
-        run = rc.run(wine_run, plain, [scenario])
-        assert run.rc == number, (scenario, run.rc)
+        run = harness.run(plain, [scenario])
+        assert run.status == number, (scenario, run.status)
         assert run.stderr == b"", run.stderr
         assert run.stdout.startswith(b"q = "), run.stdout
-        lines = rc.split_lines(run.stdout[4:])
-        m = rc.PLAIN_FIRST_LINE.match(lines[0])
+        lines = harness.report_lines(run.stdout[4:])
+        m = harness.PLAIN_FIRST_LINE.fullmatch(lines[0])
         assert m and int(m.group(1)) == number, lines[0]
-        traces = rc.check_backtraces(caller_part(lines)[1:], addr2line, modules[plain])
+        traces = harness.check_backtraces(caller_part(lines)[1:], modules[plain])
         assert traces[0] == int(m.group(2), 16)
         assert len(traces) <= 17
         if marker:
-            routine_line(lines[1], routine, rc.line_of(source, marker))
+            routine_line(lines[1], routine, harness.source_line_of(source, marker))
 
 
-@rc.case("start-up loads x87 control word 1332 and MXCSR 1900 in both forms")
+@harness.case("start-up loads x87 control word 1332 and MXCSR 1900 in both forms")
 def _():
     for program in (layer, plain):
-        run = rc.run(wine_run, program, ["controls"])
+        run = harness.run(program, ["controls"])
         assert run.stdout == b"q = 1332 1900 Surface = done\r\n", run.stdout
 
 
-@rc.case("the guarded frame read of the frame-link walk survives unreadable memory")
+@harness.case("the guarded frame read of the frame-link walk survives unreadable memory")
 def _():
-    run = rc.run(wine_run, plain, ["guard"])
-    assert (run.rc, run.stdout) == (0, b"q = 001 12345678 Surface = done\r\n"), vars(run)
+    run = harness.run(plain, ["guard"])
+    assert (run.status, run.stdout) == (0, b"q = 001 12345678 Surface = done\r\n"), run.describe()
 
 
-@rc.case("multiple-trap code: the number comes from the flags saved with the fault")
+@harness.case("multiple-trap code: the number comes from the flags saved with the fault")
 def _():
     # The handler resets MXCSR before the report; both forms must still give
     # the overflow that the fault-time flags name, not "no flag" (255).
-    lines = unhandled(rc.run(wine_run, layer, ["multiple"]),
+    lines = unhandled(harness.run(layer, ["multiple"]),
                       "EOverflow: Floating point overflow", layer)
     assert lines[2].endswith("  main,  line %d of failure_probe.cpp"
-                             % rc.line_of(source, "line:call-multiple")), lines[2]
-    run = rc.run(wine_run, plain, ["multiple"])
-    assert run.rc == 205, run.rc
-    assert rc.split_lines(run.stdout[4:])[0].startswith("Runtime error 205 at $"), run.stdout
+                             % harness.source_line_of(source, "line:call-multiple")), lines[2]
+    run = harness.run(plain, ["multiple"])
+    assert run.status == 205, run.status
+    assert harness.report_lines(run.stdout[4:])[0].startswith("Runtime error 205 at $"), run.stdout
 
 
-@rc.case("core faults: FNORM linked in (exception layer) and inside Normlib (plain form)")
+@harness.case("core faults: FNORM linked in (exception layer) and inside Normlib (plain form)")
 def _():
-    nan_line = rc.line_of(source, "line:call-fnorm-nan")
-    overflow_line = rc.line_of(source, "line:call-fnorm-overflow")
-    lines = unhandled(rc.run(wine_run, layer, ["fnorm-nan"]),
+    nan_line = harness.source_line_of(source, "line:call-fnorm-nan")
+    overflow_line = harness.source_line_of(source, "line:call-fnorm-overflow")
+    lines = unhandled(harness.run(layer, ["fnorm-nan"]),
                       "EInvalidOp: Invalid floating point operation", layer)
     assert "  FNORM,  line " in lines[0] and lines[0].endswith(" of utrapeze.cpp"), lines[0]
     routine_line(lines[1], "main", nan_line)
-    lines = unhandled(rc.run(wine_run, layer, ["fnorm-overflow"]),
+    lines = unhandled(harness.run(layer, ["fnorm-overflow"]),
                       "EOverflow: Floating point overflow", layer)
     assert "  TRAPEZE_NORMALE,  line " in lines[0], lines[0]
     assert "  FNORM,  line " in lines[1], lines[1]
     routine_line(lines[2], "main", overflow_line)
-    library_base = [b for m, b in modules[plain].items() if m != plain][0]
+    library = modules[plain][1]
     for scenario, number, names, line in [("fnorm-nan", 207, ["FNORM"], nan_line),
                                           ("fnorm-overflow", 205,
                                            ["TRAPEZE_NORMALE", "FNORM"], overflow_line)]:
-        run = rc.run(wine_run, plain, [scenario])
-        assert (run.rc, run.stderr) == (number, b""), (run.rc, run.stderr)
-        lines = rc.split_lines(run.stdout[4:])
-        m = rc.PLAIN_FIRST_LINE.match(lines[0])
+        run = harness.run(plain, [scenario])
+        assert (run.status, run.stderr) == (number, b""), (run.status, run.stderr)
+        lines = harness.report_lines(run.stdout[4:])
+        m = harness.PLAIN_FIRST_LINE.fullmatch(lines[0])
         assert m and int(m.group(1)) == number, lines[0]
         address = int(m.group(2), 16)
-        assert library_base <= address < library_base + 0x100000, "not inside Normlib"
-        rc.check_backtraces(caller_part(lines)[1:], addr2line, modules[plain])
+        assert library.contains(address), "not inside Normlib"
+        harness.check_backtraces(caller_part(lines)[1:], modules[plain])
         for i, name in enumerate(names):
             assert "  %s,  line " % name in lines[1 + i], lines[1 + i]
         routine_line(lines[1 + len(names)], "main", line)
@@ -239,23 +241,23 @@ def section_span(path, wanted):
     raise AssertionError(wanted + " not found")
 
 
-@rc.case("a fault while the report is written: a second report follows, status 217")
+@harness.case("a fault while the report is written: a second report follows, status 217")
 def _():
-    run = rc.run(wine_run, layer, ["nested"], timeout=30)
-    assert run.rc == 217, run.rc
-    lines = rc.split_lines(run.stderr)
+    run = harness.run(layer, ["nested"], timeout=30)
+    assert run.status == 217, run.status
+    lines = harness.report_lines(run.stderr)
     # The broken report got as far as its first line; the fault inside it is
     # reported in full.
     assert lines[0] == "An unhandled exception occurred at $0000000000001234:", lines
-    assert rc.FIRST_LINE.match(lines[1]), lines
+    assert harness.UNHANDLED_FIRST_LINE.fullmatch(lines[1]), lines
     assert lines[2] == "EAccessViolation: Access violation", lines
     assert lines[-1] == "", lines
-    traces = rc.check_backtraces(lines[3:-1], addr2line, modules[layer])
-    assert traces[0] == int(rc.FIRST_LINE.match(lines[1]).group(1), 16)
+    traces = harness.check_backtraces(lines[3:-1], modules[layer])
+    assert traces[0] == int(harness.UNHANDLED_FIRST_LINE.fullmatch(lines[1]).group(1), 16)
     assert 2 <= len(traces) <= 17, len(traces)
 
 
-@rc.case("missing or damaged debug information: address-only lines, no crash")
+@harness.case("missing or damaged debug information: address-only lines, no crash")
 def _():
     strip = addr2line.replace("addr2line", "strip")
     with tempfile.TemporaryDirectory() as folder:
@@ -273,24 +275,24 @@ def _():
             damaged[section] = path
         for program in [stripped] + list(damaged.values()):
             for scenario in ("io106", "nan"):
-                run = rc.run(wine_run, program, [scenario], timeout=30)
-                assert run.rc == 217, (program, scenario, run.rc)
-                lines = rc.split_lines(run.stderr)
-                assert rc.FIRST_LINE.match(lines[0]) and lines[-1] == "", lines
+                run = harness.run(program, [scenario], timeout=30)
+                assert run.status == 217, (program, scenario, run.status)
+                lines = harness.report_lines(run.stderr)
+                assert harness.UNHANDLED_FIRST_LINE.fullmatch(lines[0]) and lines[-1] == "", lines
                 traces = lines[2:-1]
                 assert len(traces) >= 2, lines
                 for line in traces:
-                    assert rc.BACKTRACE.match(line), line
+                    assert harness.BACKTRACE_LINE.fullmatch(line), line
                 if program == stripped:
                     assert all(len(line) == 19 for line in traces), lines
 
 
-@rc.case("plain form: a failed write gives 101 on standard error")
+@harness.case("plain form: a failed write gives 101 on standard error")
 def _():
-    run = rc.run(wine_run, plain, ["ok"], stdout_path="/dev/full")
-    assert run.rc == 101, run.rc
-    lines = rc.split_lines(run.stderr)
+    run = harness.run(plain, ["ok"], stdout_to="/dev/full")
+    assert run.status == 101, run.status
+    lines = harness.report_lines(run.stderr)
     assert lines[0].startswith("Runtime error 101 at $"), lines
 
 
-rc.finish()
+harness.finish()

@@ -22,8 +22,8 @@ import shutil
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-import wine_harness  # noqa: E402
-from checklist import check, finish  # noqa: E402
+import harness  # noqa: E402
+from harness import check, finish  # noqa: E402
 
 quadprobe, libprobe, normlib, work = (pathlib.Path(a) for a in sys.argv[1:5])
 
@@ -82,7 +82,7 @@ def runs_in(folder):
     results = {}
     for program in (quadprobe, libprobe):
         copy = folder / program.name
-        for i, run in enumerate(wine_harness.run_many(copy, [c[0] for c in CASES], workers=3)):
+        for i, run in enumerate(harness.run_many(copy, [c[0] for c in CASES], workers=3)):
             results[program.name, i] = run
     return results
 

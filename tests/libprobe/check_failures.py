@@ -11,7 +11,7 @@ overflow). Every back-trace line with a routine or a line is checked against
 addr2line on the module file that holds the address, at the address moved
 from the module's load base (Wine's loader trace) to its image base.
 
-Usage: check_failures.py EMULATOR OBJDUMP ADDR2LINE Libprobe.exe Normlib.dll libprobe.cpp
+Usage: check_failures.py OBJDUMP ADDR2LINE Libprobe.exe Normlib.dll libprobe.cpp
 """
 import os
 import pathlib
@@ -21,23 +21,21 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checklist import check, finish  # noqa: E402
+import harness  # noqa: E402
+from harness import check, finish  # noqa: E402
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import probe_runs  # noqa: E402
-
-emulator, objdump, addr2line, libprobe, normlib_path, source = sys.argv[1:7]
-program = probe_runs.Module(libprobe, objdump, addr2line)
-library = probe_runs.Module(normlib_path, objdump, addr2line)
+objdump, addr2line, libprobe, normlib_path, source = sys.argv[1:6]
+program = harness.Module(libprobe, addr2line)
+library = harness.Module(normlib_path, addr2line)
 
 
-prompt_line = probe_runs.source_line_of(source, "(out, prompt, 0)")
-read_line = probe_runs.source_line_of(source, "read_real")
-call_line = probe_runs.source_line_of(source, "= fnorm(Q)")
+prompt_line = harness.source_line_of(source, "(out, prompt, 0)")
+read_line = harness.source_line_of(source, "read_real")
+call_line = harness.source_line_of(source, "= fnorm(Q)")
 
 
-def first_instruction(module, address, load_base):
-    at = address - load_base + module.image_base
+def first_instruction(module, address):
+    at = address - module.load_base + module.image_base
     listing = subprocess.run(
         [objdump, "-d", "--no-show-raw-insn", f"--start-address={at:#x}",
          f"--stop-address={at + 16:#x}", module.path], check=True, capture_output=True,
@@ -54,7 +52,8 @@ def check_backtrace(case, lines, bases, expected):
     if not check(exe_base is not None and dll_base is not None,
                  f"{case}: the loader trace gives both load bases", str(bases)):
         return
-    parsed = [probe_runs.BACKTRACE_LINE.fullmatch(l) for l in lines]
+    loaded = {program: program.at(exe_base), library: library.at(dll_base)}
+    parsed = [harness.BACKTRACE_LINE.fullmatch(l) for l in lines]
     check(all(parsed), f"{case}: every back-trace line has the line form",
           str([l for l, p in zip(lines, parsed) if not p]))
     for i, (m, line) in enumerate(zip(parsed, lines)):
@@ -63,29 +62,29 @@ def check_backtrace(case, lines, bases, expected):
         address = int(m.group("address"), 16)
         if i < len(expected):
             module, routine, source_line = expected[i]
-            base = exe_base if module is program else dll_base
+            module = loaded[module]
             name = os.path.basename(module.path)
-            if not check(module.contains(address, base),
+            if not check(module.contains(address),
                          f"{case}: line {i + 1} address lies in {name}", line):
                 continue
-            a_routine, a_file, a_line = module.describe(address, base)
-            want = f"  ${address:016X}  {routine},  line {a_line} of {a_file}"
-            check(line == want and a_routine == routine,
+            answer = module.positions([address])[address]
+            want = harness.expected_backtrace_line(address, answer)
+            check(answer is not None and answer[0] == routine and line == want,
                   f"{case}: line {i + 1} is {routine} of {name} as addr2line describes it",
-                  f"{line!r} vs addr2line {a_routine} {a_file}:{a_line}")
+                  f"{line!r} vs addr2line's {want!r}")
             if source_line is not None:
-                check(a_line == str(source_line), f"{case}: line {i + 1} names source line {source_line}",
-                      a_line)
+                check(answer is not None and answer[1] == source_line,
+                      f"{case}: line {i + 1} names source line {source_line}", str(answer))
         else:
             # Outside the system's own code: only start-up, runtime and system
             # code remain, which carry no line information of their own files.
-            for module, base in ((program, exe_base), (library, dll_base)):
-                if module.contains(address, base):
-                    _, a_file, a_line = module.describe(address, base)
-                    described = a_file not in ("??", "") and a_line not in ("0", "?", "")
+            for module in loaded.values():
+                if module.contains(address):
+                    answer = module.positions([address])[address]
+                    described = answer is not None and answer[1] != 0
                     check(m.group("routine") is None and not described,
                           f"{case}: line {i + 1} is address-only, as addr2line finds no line",
-                          f"{line!r}, addr2line {a_file}:{a_line}")
+                          f"{line!r}, addr2line {answer}")
 
 
 def masked(data):
@@ -95,12 +94,12 @@ def masked(data):
 def runs(case, stdin_bytes, **kwargs):
     """A clean run (exact streams) and a traced run (load bases); both must
     give the same texts apart from the addresses."""
-    clean = probe_runs.run(emulator, libprobe, stdin_bytes, **kwargs)
-    traced = probe_runs.run(emulator, libprobe, stdin_bytes, loader_trace=True, **kwargs)
-    check(clean.status == traced.status and masked(clean.out or b"") == masked(traced.out or b"")
-          and masked(clean.err) == masked(traced.err),
+    clean = harness.run(libprobe, (), stdin_bytes, **kwargs)
+    traced = harness.run(libprobe, (), stdin_bytes, loader_trace=True, **kwargs)
+    check(clean.status == traced.status and masked(clean.stdout) == masked(traced.stdout)
+          and masked(clean.stderr) == masked(traced.stderr),
           f"{case}: the traced run writes what the clean run writes",
-          f"{clean.status}/{traced.status} {clean.out!r} {clean.err!r} / {traced.out!r} {traced.err!r}")
+          f"{clean.describe()} / {traced.describe()}")
     return clean, traced
 
 
@@ -108,17 +107,18 @@ def run_time_error_case(case, stdin_bytes, number, statement_line, prompt_expect
     clean, traced = runs(case, stdin_bytes, **kwargs)
     check(clean.status == number, f"{case}: exit status {number}", str(clean.status))
     if prompt_expected:
-        check(clean.out == b"q = ", f"{case}: standard output holds the prompt alone", repr(clean.out))
+        check(clean.stdout == b"q = ", f"{case}: standard output holds the prompt alone",
+              repr(clean.stdout))
     for run_ in (clean, traced):
         try:
-            lines = probe_runs.report_lines(run_.err)
+            lines = harness.report_lines(run_.stderr)
         except AssertionError as e:
             check(False, f"{case}: report lines end with CR LF", str(e))
             return
         if not check(len(lines) == 4 and lines[3] == "",
                      f"{case}: four lines on standard error, the last one empty", str(lines)):
             return
-        m = re.fullmatch(rf"Runtime error {number} at {probe_runs.ADDRESS}", lines[0])
+        m = re.fullmatch(rf"Runtime error {number} at {harness.ADDRESS}", lines[0])
         if not check(m is not None, f"{case}: first line 'Runtime error {number} at $...'", lines[0]):
             return
         check(lines[1].startswith(f"  ${m.group(1)}"),
@@ -127,7 +127,7 @@ def run_time_error_case(case, stdin_bytes, number, statement_line, prompt_expect
             check_backtrace(case, lines[1:3], traced.bases, [(program, "main", statement_line)])
             # The one caller line: main's return into the top-level wrapper,
             # just after the wrapper's call of main.
-            caller = int(probe_runs.BACKTRACE_LINE.fullmatch(lines[2]).group("address"), 16)
+            caller = harness.backtrace_address(lines[2])
             at = caller - traced.bases[os.path.basename(libprobe).lower()] + program.image_base
             listing = subprocess.run(
                 [objdump, "-d", f"--start-address={at - 5:#x}", f"--stop-address={at:#x}",
@@ -139,16 +139,17 @@ def run_time_error_case(case, stdin_bytes, number, statement_line, prompt_expect
 def fault_case(case, stdin_bytes, number, instruction, expected):
     clean, traced = runs(case, stdin_bytes)
     check(clean.status == number, f"{case}: exit status {number}", str(clean.status))
-    check(clean.err == b"", f"{case}: nothing on standard error", repr(clean.err))
+    check(clean.stderr == b"", f"{case}: nothing on standard error", repr(clean.stderr))
     for run_ in (clean, traced):
-        if not check(run_.out.startswith(b"q = "), f"{case}: the prompt, then the report", repr(run_.out)):
+        if not check(run_.stdout.startswith(b"q = "), f"{case}: the prompt, then the report",
+                     repr(run_.stdout)):
             return
         try:
-            lines = probe_runs.report_lines(run_.out[4:])
+            lines = harness.report_lines(run_.stdout[4:])
         except AssertionError as e:
             check(False, f"{case}: report lines end with CR LF", str(e))
             return
-        m = re.fullmatch(rf"Runtime error {number} at {probe_runs.ADDRESS}", lines[0])
+        m = re.fullmatch(rf"Runtime error {number} at {harness.ADDRESS}", lines[0])
         if not check(m is not None, f"{case}: first line 'Runtime error {number} at $...'", lines[0]):
             return
         check(lines[-1] == "" and "" not in lines[1:-1], f"{case}: one empty line ends the report",
@@ -161,10 +162,10 @@ def fault_case(case, stdin_bytes, number, instruction, expected):
         check(not any("Surface" in l for l in lines), f"{case}: nothing of the result line")
         if run_ is traced:
             address = int(m.group(1), 16)
-            base = traced.bases.get("normlib.dll", 0)
-            check(library.contains(address, base), f"{case}: the failure address lies inside Normlib.dll",
-                  f"{address:#x}, base {base:#x}")
-            found = first_instruction(library, address, base)
+            loaded = library.at(traced.bases.get("normlib.dll", 0))
+            check(loaded.contains(address), f"{case}: the failure address lies inside Normlib.dll",
+                  f"{address:#x}, base {loaded.load_base:#x}")
+            found = first_instruction(loaded, address)
             check(found is not None and found.lstrip("v").startswith(instruction),
                   f"{case}: the failure address is a {instruction}", str(found))
             check_backtrace(case, trace, traced.bases, expected)
@@ -173,22 +174,20 @@ def fault_case(case, stdin_bytes, number, instruction, expected):
 run_time_error_case("malformed number 1,5", b"1,5\r\n\r\n", 106, read_line)
 run_time_error_case("empty input", b"", 106, read_line)
 # /dev/full takes no bytes: the flush of the prompt fails (101).
-with open("/dev/full", "wb") as full:
-    run_time_error_case("standard output refuses the prompt", b"1\r\n\r\n", 101, prompt_line,
-                        prompt_expected=False, stdout=full)
+run_time_error_case("standard output refuses the prompt", b"1\r\n\r\n", 101, prompt_line,
+                    prompt_expected=False, stdout_to="/dev/full")
 # A read that fails with an operating-system error other than a broken pipe:
 # standard input is a directory.
 with tempfile.TemporaryDirectory() as folder:
     directory = os.open(folder, os.O_RDONLY)
     try:
-        clean = probe_runs.run(emulator, libprobe, None, stdin=directory)
+        clean = harness.run(libprobe, stdin_from=directory)
         number = clean.status
-        check(number not in (0, 106) and clean.out == b"q = ",
-              "a failed read ends the run after the prompt with its own number",
-              f"{number} {clean.out!r} {clean.err!r}")
+        check(number not in (0, 106) and clean.stdout == b"q = ",
+              "a failed read ends the run after the prompt with its own number", clean.describe())
         if number not in (0, 106):
             run_time_error_case(f"failed read (error {number})", None, number, read_line,
-                                stdin=directory)
+                                stdin_from=directory)
     finally:
         os.close(directory)
 

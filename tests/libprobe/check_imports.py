@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checklist import check, finish  # noqa: E402
+from harness import check, finish  # noqa: E402
 
 objdump, image = sys.argv[1:3]
 

@@ -10,7 +10,7 @@ checks the loader's own warning and that no result line appears. The same
 folder with the real library runs the dialogue, so the refusal is the
 library's doing.
 
-Usage: check_loader_refusal.py EMULATOR Libprobe.exe Normlib.dll stand-in.dll
+Usage: check_loader_refusal.py Libprobe.exe Normlib.dll stand-in.dll
 """
 import os
 import pathlib
@@ -19,12 +19,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checklist import check, finish  # noqa: E402
+from harness import check, finish, run  # noqa: E402
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import probe_runs  # noqa: E402
-
-emulator, libprobe, normlib, stand_in = sys.argv[1:5]
+libprobe, normlib, stand_in = sys.argv[1:4]
 
 
 def run_in_folder(library, **options):
@@ -33,21 +30,21 @@ def run_in_folder(library, **options):
         shutil.copy(libprobe, program)
         if library is not None:
             shutil.copy(library, os.path.join(folder, "Normlib.dll"))
-        return probe_runs.run(emulator, program, b"1\r\n\r\n", **options)
+        return run(program, (), b"1\r\n\r\n", **options)
 
 
 r = run_in_folder(None)
-check(r.out == b"", "no Normlib.dll: nothing on standard output", repr(r.out))
+check(r.stdout == b"", "no Normlib.dll: nothing on standard output", repr(r.stdout))
 check(r.status != 0, "no Normlib.dll: non-zero exit status", str(r.status))
-check(b"Runtime error" not in r.err, "no Normlib.dll: no report of the program", repr(r.err))
-print(f"     no Normlib.dll: exit status {r.status}, standard error {r.err!r}")
+check(b"Runtime error" not in r.stderr, "no Normlib.dll: no report of the program", repr(r.stderr))
+print(f"     no Normlib.dll: exit status {r.status}, standard error {r.stderr!r}")
 
 # The loader's verdict on the stand-in comes from its own warnings.
 r = run_in_folder(stand_in, wine_debug="warn+module")
-print(f"     stand-in: exit status {r.status}, standard output {r.out!r}, standard error {r.err!r}")
-check(b"Surface" not in r.out, "stand-in: no result line (FNORM does not bind the import)", repr(r.out))
+print(f"     stand-in: exit status {r.status}, standard output {r.stdout!r}, standard error {r.stderr!r}")
+check(b"Surface" not in r.stdout, "stand-in: no result line (FNORM does not bind the import)", repr(r.stdout))
 check(r.status != 0, "stand-in: non-zero exit status", str(r.status))
-if r.out != b"":
+if r.stdout != b"":
     # Windows refuses the program here. Wine's loader instead binds an
     # import it cannot find to a stub that aborts when called, so the
     # program starts and the call of fnorm fails; the loader says so.
@@ -58,7 +55,7 @@ if r.out != b"":
           "aborting stubs); Windows refuses it")
 
 r = run_in_folder(normlib)
-check(r.status == 0 and r.out == b"q = Surface =  8.4134474606707421E-001\r\n" and r.err == b"",
-      "with the real Normlib.dll beside it the dialogue runs", f"{r.status} {r.out!r} {r.err!r}")
+check(r.status == 0 and r.stdout == b"q = Surface =  8.4134474606707421E-001\r\n" and r.stderr == b"",
+      "with the real Normlib.dll beside it the dialogue runs", f"{r.status} {r.stdout!r} {r.stderr!r}")
 
 finish()

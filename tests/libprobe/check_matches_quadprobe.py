@@ -13,18 +13,20 @@ copies of the core come from one source.
 Inputs: the reading rules' edge cases (those whose walk ends: no infinite or
 huge positive q) and a few hundred generated numbers with a fixed seed.
 
-Usage: check_matches_quadprobe.py EMULATOR Quadprobe.exe Libprobe.exe
+Usage: check_matches_quadprobe.py Quadprobe.exe Libprobe.exe
 """
 import concurrent.futures
 import os
+import pathlib
 import random
 import re
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import probe_runs  # noqa: E402
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+import harness  # noqa: E402
+from harness import check, finish  # noqa: E402
 
-emulator, quadprobe, libprobe = sys.argv[1:4]
+quadprobe, libprobe = sys.argv[1:3]
 
 # Error numbers to Quadprobe's class and message, for the causes that the
 # dialogue and the core can produce.
@@ -91,14 +93,14 @@ def generated(seed=20261222):
 
 
 def outcome(program, stdin_bytes):
-    return probe_runs.run(emulator, program, stdin_bytes)
+    return harness.run(program, (), stdin_bytes)
 
 
 def core_lines(lines):
     """The back-trace lines of the core's routines, without their addresses."""
     keep = []
     for line in lines:
-        m = probe_runs.BACKTRACE_LINE.fullmatch(line)
+        m = harness.BACKTRACE_LINE.fullmatch(line)
         if m and m.group("routine") in ("FNORM", "TRAPEZE_NORMALE"):
             keep.append(line[20:])
     return keep
@@ -111,46 +113,41 @@ def compare(stdin_bytes):
     if q.status == 0 or l.status == 0:
         if not (q.status == 0 and l.status == 0):
             problems.append(f"only one ends normally: {q.status} / {l.status}")
-        elif q.out != l.out:
-            problems.append(f"result lines differ: {q.out!r} / {l.out!r}")
-        elif q.err or l.err:
-            problems.append(f"standard error not empty: {q.err!r} / {l.err!r}")
-        elif stdin_bytes in KNOWN and q.out != b"q = " + KNOWN[stdin_bytes]:
-            problems.append(f"known result line wrong: {q.out!r}")
-        return problems, ("result", q.out)
+        elif q.stdout != l.stdout:
+            problems.append(f"result lines differ: {q.stdout!r} / {l.stdout!r}")
+        elif q.stderr or l.stderr:
+            problems.append(f"standard error not empty: {q.stderr!r} / {l.stderr!r}")
+        elif stdin_bytes in KNOWN and q.stdout != b"q = " + KNOWN[stdin_bytes]:
+            problems.append(f"known result line wrong: {q.stdout!r}")
+        return problems, ("result", q.stdout)
     number = l.status
-    q_lines = probe_runs.report_lines(q.err) if q.err.endswith(b"\r\n") else []
+    q_lines = harness.report_lines(q.stderr) if q.stderr.endswith(b"\r\n") else []
     cause = q_lines[1] if len(q_lines) > 1 else None
-    if q.status != 217 or q.out != b"q = ":
-        problems.append(f"Quadprobe: status {q.status}, output {q.out!r}")
+    if q.status != 217 or q.stdout != b"q = ":
+        problems.append(f"Quadprobe: status {q.status}, output {q.stdout!r}")
     if cause != CAUSES.get(number, f"EInOutError: Unknown Run-Time error : {number:03d}"):
         problems.append(f"causes differ: Quadprobe {cause!r}, Libprobe {number}")
-    report = l.out[4:] if number in FAULTS else l.err
-    other = l.err if number in FAULTS else l.out[4:]
-    if not l.out.startswith(b"q = ") or other:
-        problems.append(f"Libprobe's streams: {l.out!r} / {l.err!r}")
+    report = l.stdout[4:] if number in FAULTS else l.stderr
+    other = l.stderr if number in FAULTS else l.stdout[4:]
+    if not l.stdout.startswith(b"q = ") or other:
+        problems.append(f"Libprobe's streams: {l.stdout!r} / {l.stderr!r}")
     elif not report.startswith(b"Runtime error %d at $" % number):
         problems.append(f"Libprobe's report: {report!r}")
-    elif number in FAULTS and core_lines(q_lines[2:]) != core_lines(probe_runs.report_lines(report)[1:]):
-        problems.append(f"core back-trace lines differ: {q.err!r} / {report!r}")
+    elif number in FAULTS and core_lines(q_lines[2:]) != core_lines(harness.report_lines(report)[1:]):
+        problems.append(f"core back-trace lines differ: {q.stderr!r} / {report!r}")
     return problems, ("failure", number)
 
 
 cases = EDGE_CASES + generated()
-failures = []
 kinds = {}
 with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
     for stdin_bytes, (problems, kind) in zip(cases, pool.map(compare, cases)):
-        kinds[kind[0] if kind[0] == "result" else kind] = kinds.get(
-            kind[0] if kind[0] == "result" else kind, 0) + 1
+        kind = kind[0] if kind[0] == "result" else kind
+        kinds[kind] = kinds.get(kind, 0) + 1
         if problems:
-            failures.append(stdin_bytes)
-            print(f"FAIL {stdin_bytes[:60]!r}: " + "; ".join(problems))
+            check(False, f"{stdin_bytes[:60]!r}", "; ".join(problems))
 print(f"{len(cases)} inputs: " + ", ".join(f"{k}: {v}" for k, v in sorted(kinds.items(), key=str)))
 # The inputs above must reach every road: results, malformed numbers, NaN, overflow.
 for needed in ("result", ("failure", 106), ("failure", 207), ("failure", 205)):
-    if needed not in kinds:
-        failures.append(needed)
-        print(f"FAIL no input ended as {needed}")
-print("PASS" if not failures else f"FAIL: {len(failures)} failed")
-sys.exit(1 if failures else 0)
+    check(needed in kinds, f"some input ends as {needed}")
+finish()

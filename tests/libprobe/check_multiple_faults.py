@@ -6,30 +6,25 @@ precision 207, none 255. The test program raises the codes with chosen flags;
 the reset before the unwinding clears them, so a number derived afresh at the
 wrapper's frame would be 255.
 
-Usage: check_multiple_faults.py EMULATOR multiple_fault_probe.exe
+Usage: check_multiple_faults.py multiple_fault_probe.exe
 """
-import os
 import pathlib
 import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checklist import check, finish  # noqa: E402
+from harness import ADDRESS, check, finish, report_lines, run  # noqa: E402
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import probe_runs  # noqa: E402
-
-emulator, program = sys.argv[1:3]
+program = sys.argv[1]
 # (flags, expected number); the flags are MXCSR bits 0 to 5.
 CASES = [(0x01, 207), (0x02, 206), (0x04, 208), (0x08, 205), (0x10, 206), (0x20, 207),
          (0x00, 255), (0x3F, 207), (0x0C, 208), (0x28, 205), (0x30, 206)]
 for code_offset, code in ((0, "C00002B5"), (64, "C00002B4")):
     for flags, number in CASES:
-        r = probe_runs.run(emulator, program, b"%d\r\n" % (code_offset + flags))
-        lines = probe_runs.report_lines(r.out) if r.out.endswith(b"\r\n") else [r.out.decode()]
-        ok = (r.status == number and r.err == b"" and
-              re.fullmatch(rf"Runtime error {number} at {probe_runs.ADDRESS}", lines[0]) is not None
+        r = run(program, (), b"%d\r\n" % (code_offset + flags))
+        lines = report_lines(r.stdout) if r.stdout.endswith(b"\r\n") else [r.stdout.decode()]
+        ok = (r.status == number and r.stderr == b"" and
+              re.fullmatch(rf"Runtime error {number} at {ADDRESS}", lines[0]) is not None
               and lines[-1] == "")
-        check(ok, f"{code} with flags {flags:#04x}: {number}",
-              f"status {r.status}, {r.out!r} {r.err!r}")
+        check(ok, f"{code} with flags {flags:#04x}: {number}", r.describe())
 finish()

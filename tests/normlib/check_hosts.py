@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the hosts of Normlib.dll under the emulator and checks what only the
+"""Runs the hosts of Normlib.dll under Wine and checks what only the
 streams and the exit status show:
 
 - loading, calling (also from a thread started while loaded), unloading,
@@ -9,7 +9,7 @@ streams and the exit status show:
   library, imports fnorm by name from Normlib.dll and gets the bits of the
   core's FNORM(1.5).
 
-usage: check_hosts.py EMULATOR OBJDUMP host_test.exe c_host.exe
+usage: check_hosts.py OBJDUMP host_test.exe c_host.exe
 """
 import pathlib
 import re
@@ -17,21 +17,15 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checklist import check, finish  # noqa: E402
+from harness import check, core_bits, finish, run  # noqa: E402
 
-emulator, objdump, host_test, c_host = sys.argv[1:5]
+objdump, host_test, c_host = sys.argv[1:4]
 
-
-def run(*args):
-    return subprocess.run([emulator, *args], capture_output=True, timeout=300)
-
-
-quiet = run(host_test, "--quiet", "37")
-check(quiet.returncode == 37, "exit status of a host that ends while the library is loaded",
-      str(quiet.returncode))
+quiet = run(host_test, ["--quiet", "37"])
+check(quiet.status == 37, "exit status of a host that ends while the library is loaded",
+      str(quiet.status))
 check(quiet.stdout == b"" and quiet.stderr == b"",
-      "loading, calling, unloading and process end write nothing",
-      repr((quiet.stdout, quiet.stderr)))
+      "loading, calling, unloading and process end write nothing", quiet.describe())
 
 imports = subprocess.run([objdump, "-p", c_host], check=True, capture_output=True,
                          text=True).stdout
@@ -39,16 +33,13 @@ block = re.search(r"DLL Name: Normlib\.dll\n(.*?)\n\n", imports, re.S)
 check(block is not None and re.search(r"^\s*[0-9a-f]+\s+\d+\s+fnorm$", block.group(1), re.M),
       'the C host imports "fnorm" from "Normlib.dll" at load time')
 
-core = run(host_test, "--core-bits")
-core_bits = core.stdout.decode().strip()
-check(core.returncode == 0 and re.fullmatch(r"[0-9a-f]{16}", core_bits) is not None,
-      "the core's bits of FNORM(1.5)", core_bits)
+expected = core_bits(host_test)
 host = run(c_host)
 out = host.stdout.decode(errors="replace")
 m = re.fullmatch(r"fnorm\(1\.5\) = (\S+), bits ([0-9a-f]{16})\r?\n", out)
-check(host.returncode == 0 and m is not None, "the C host runs and prints fnorm(1.5)", repr(out))
-check(m is not None and m.group(2) == core_bits, "the C host gets the core's bits",
-      f"{m.group(2) if m else None} != {core_bits}")
+check(host.status == 0 and m is not None, "the C host runs and prints fnorm(1.5)", repr(out))
+check(m is not None and m.group(2) == expected, "the C host gets the core's bits",
+      f"{m.group(2) if m else None} != {expected}")
 check(host.stderr == b"", "the C host writes nothing on standard error", repr(host.stderr))
 
 finish()

@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checklist import check, finish  # noqa: E402
+from harness import check, finish  # noqa: E402
 
 objdump, dll, host_def = sys.argv[1:4]
 nm = re.sub(r"objdump(\.exe)?$", r"nm\1", objdump)

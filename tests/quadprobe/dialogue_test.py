@@ -15,7 +15,7 @@ import time
 import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-import wine_harness  # noqa: E402
+import harness  # noqa: E402
 
 EXE = None  # set from the command line
 
@@ -32,15 +32,15 @@ LINE_MINUS_1 = result_line(b" 1.5865525393292063E-001")
 LINE_1_5 = result_line(b" 9.3319279872946925E-001")
 
 
-def run(stdin: bytes = b"", **kwargs) -> wine_harness.Run:
-    return wine_harness.run(EXE, stdin, **kwargs)
+def run(stdin: bytes = b"", **kwargs) -> harness.Run:
+    return harness.run(EXE, (), stdin, **kwargs)
 
 
-def run_all(inputs: list[bytes], **kwargs) -> list[wine_harness.Run]:
-    return wine_harness.run_many(EXE, inputs, **kwargs)
+def run_all(inputs: list[bytes], **kwargs) -> list[harness.Run]:
+    return harness.run_many(EXE, inputs, **kwargs)
 
 
-def assert_failure_report(test: unittest.TestCase, r: wine_harness.Run) -> None:
+def assert_failure_report(test: unittest.TestCase, r: harness.Run) -> None:
     """A failure ends Quadprobe with its unhandled-exception report on
     standard error and exit status 217."""
     test.assertEqual(r.status, 217, r.describe())
@@ -170,13 +170,13 @@ class FailingChannels(unittest.TestCase):
     """Read and write failures of the operating system reach the failure road."""
 
     def test_a_failed_write_ends_the_run(self):
-        r = run(b"1.5\r\n\r\n", stdout_path="/dev/full")
+        r = run(b"1.5\r\n\r\n", stdout_to="/dev/full")
         assert_failure_report(self, r)
 
     def test_a_failed_read_ends_the_run_after_the_prompt(self):
         # Reading a directory fails in the operating system, not with end of input.
         with tempfile.TemporaryDirectory() as directory:
-            r = run(stdin_path=directory)
+            r = run(stdin_from=directory)
         self.assertEqual(r.stdout, PROMPT, r.describe())
         assert_failure_report(self, r)
 
@@ -185,7 +185,7 @@ class Timing(unittest.TestCase):
     """What the program writes before it reads, and when it waits."""
 
     def test_the_prompt_reaches_redirected_output_before_input_is_read(self):
-        with wine_harness.Interactive(EXE) as p:
+        with harness.Interactive(EXE) as p:
             self.assertEqual(p.wait_for_output(PROMPT), PROMPT)
             time.sleep(0.2)
             self.assertTrue(p.running(), "the program waits for the number")
@@ -196,20 +196,20 @@ class Timing(unittest.TestCase):
         self.assertEqual(r.status, 0)
 
     def test_the_closing_pause_waits_for_a_second_line(self):
-        with wine_harness.Interactive(EXE) as p:
+        with harness.Interactive(EXE) as p:
             p.wait_for_output(PROMPT)
             p.send(b"1.5\r\n")
             self.assertEqual(p.wait_for_output(LINE_1_5), LINE_1_5)
             time.sleep(0.3)
             self.assertTrue(p.running(), "the pause waits while the pipe stays open")
             p.send(b"\r\n")
-            p.process.wait(timeout=wine_harness.DEFAULT_TIMEOUT)
+            p.process.wait(timeout=harness.DEFAULT_TIMEOUT)
             self.assertEqual(p.process.returncode, 0, "the second line ends the pause")
             r = p.finish()
         self.assertEqual(r.stdout, LINE_1_5)
 
     def test_the_closing_pause_returns_at_end_of_input(self):
-        with wine_harness.Interactive(EXE) as p:
+        with harness.Interactive(EXE) as p:
             p.wait_for_output(PROMPT)
             p.send(b"1.5\r\n")
             p.wait_for_output(LINE_1_5)
@@ -220,7 +220,7 @@ class Timing(unittest.TestCase):
     def test_a_cr_ending_a_delivery_waits_for_the_next_one(self):
         # The line skip after the number makes one more read to see whether
         # LF follows the CR; the LF then belongs to the number's line.
-        with wine_harness.Interactive(EXE) as p:
+        with harness.Interactive(EXE) as p:
             p.wait_for_output(PROMPT)
             p.send(b"1.5\r")
             time.sleep(0.3)
@@ -234,7 +234,7 @@ class Timing(unittest.TestCase):
         self.assertEqual((r.stdout, r.status), (LINE_1_5, 0))
 
     def test_blank_lines_before_the_number_bring_no_second_prompt(self):
-        with wine_harness.Interactive(EXE) as p:
+        with harness.Interactive(EXE) as p:
             p.wait_for_output(PROMPT)
             p.send(b"\r\n")
             p.send(b"   \r\n")
@@ -254,7 +254,7 @@ NON_NUMBER_BYTES = bytes(b for b in range(256)
 
 
 class AnyBytes(unittest.TestCase):
-    def check_ends_cleanly(self, stdin: bytes, r: wine_harness.Run):
+    def check_ends_cleanly(self, stdin: bytes, r: harness.Run):
         if r.status == 0:
             self.assertEqual(r.stdout, LINE_0, r.describe())
         else:

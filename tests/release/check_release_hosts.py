@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Hosts of Normlib.dll built against the unpacked release the ways its
-README gives, each in a fresh folder, and run under the emulator with the
+README gives, each in a fresh folder, and run under Wine with the
 release's Normlib.dll beside them:
 
   msvc        clang-cl and lld-link, MSVC ABI, lib/Normlib.lib, no C runtime
@@ -15,7 +15,7 @@ Each host must print the bits that the core linked into a test program of
 the build tree gives for FNORM(1.5), and import exactly "fnorm", by name
 with hint 0, from "Normlib.dll" (time stamp 0).
 
-usage: check_release_hosts.py KIND EMULATOR OBJDUMP WORK_DIR VERSION CORE_HOST TOOL=PATH...
+usage: check_release_hosts.py KIND OBJDUMP WORK_DIR VERSION CORE_HOST TOOL=PATH...
 """
 import os
 import pathlib
@@ -26,11 +26,11 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checklist import check, finish  # noqa: E402
-from release_common import core_bits, imports, release_folder, run  # noqa: E402
+from harness import check, core_bits, finish, run  # noqa: E402
+from release_common import imports, release_folder  # noqa: E402
 
-kind, emulator, objdump, work, version, core_host = sys.argv[1:7]
-tools = dict(arg.split("=", 1) for arg in sys.argv[7:])
+kind, objdump, work, version, core_host = sys.argv[1:6]
+tools = dict(arg.split("=", 1) for arg in sys.argv[6:])
 here = pathlib.Path(__file__).resolve().parent
 c_host = here.parent / "normlib" / "c_host.c"
 root = release_folder(work, version)
@@ -115,14 +115,14 @@ host, only_libraries = {"msvc": build_msvc, "cmake": build_cmake, "cmake-msvc": 
                         "pkgconfig": build_pkgconfig}[kind]()
 shutil.copy(root / "bin" / "Normlib.dll", host.parent / "Normlib.dll")
 
-expected = core_bits(emulator, core_host)
-status, out, err = run(emulator, host, cwd=host.parent)
-printed = re.search(r"bits ([0-9a-f]{16})\r?\n$", out.decode(errors="replace"))
-check(status == 0 and printed is not None, "the host runs and prints the bits of fnorm(1.5)",
-      repr((status, out)))
+expected = core_bits(core_host)
+r = run(host, cwd=host.parent)
+printed = re.search(r"bits ([0-9a-f]{16})\r?\n$", r.stdout.decode(errors="replace"))
+check(r.status == 0 and printed is not None, "the host runs and prints the bits of fnorm(1.5)",
+      r.describe())
 check(printed is not None and printed.group(1) == expected, "they are the core's bits",
       f"{printed.group(1) if printed else None} != {expected}")
-check(err == b"", "nothing on standard error", repr(err))
+check(r.stderr == b"", "nothing on standard error", repr(r.stderr))
 
 table = imports(objdump, host)
 normlib = {name: entry for name, entry in table.items() if name.lower() == "normlib.dll"}

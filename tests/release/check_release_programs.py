@@ -1,28 +1,28 @@
 #!/usr/bin/env python3
-"""The programs of the unpacked release, run from its bin/ folder under the
-emulator with a working folder elsewhere, so that Libprobe.exe finds
+"""The programs of the unpacked release, run from its bin/ folder under
+Wine with a working folder elsewhere, so that Libprobe.exe finds
 Normlib.dll beside itself: for q = 1.5 each prints the prompt and the result
 line that the core's own bits give, and ends with status 0. The README shows
 that same line.
 
-usage: check_release_programs.py EMULATOR WORK_DIR VERSION CORE_HOST
+usage: check_release_programs.py WORK_DIR VERSION CORE_HOST
 """
 import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from checklist import check, finish  # noqa: E402
-from release_common import core_bits, release_folder, result_line, run  # noqa: E402
+from harness import check, core_bits, finish, run  # noqa: E402
+from release_common import release_folder, result_line  # noqa: E402
 
-emulator, work, version, core_host = sys.argv[1:5]
+work, version, core_host = sys.argv[1:4]
 root = release_folder(work, version)
-line = result_line(core_bits(emulator, core_host))
+line = result_line(core_bits(core_host))
 print("expected:", line)
 
 for program in ("Quadprobe.exe", "Libprobe.exe"):
-    status, out, err = run(emulator, root / "bin" / program, stdin=b"1.5\r\n\r\n", cwd=work)
-    check(status == 0 and out == b"q = " + line.encode() + b"\r\n" and err == b"",
-          f"bin/{program} prints the line for 1.5", repr((status, out, err)))
+    r = run(root / "bin" / program, (), b"1.5\r\n\r\n", cwd=work)
+    check(r.status == 0 and r.stdout == b"q = " + line.encode() + b"\r\n" and r.stderr == b"",
+          f"bin/{program} prints the line for 1.5", r.describe())
 
 readme = (root / "README.txt").read_text() if (root / "README.txt").is_file() else ""
 check(f"    q = 1.5\n    {line}\n" in readme, "the README shows the line for 1.5")

@@ -1,39 +1,16 @@
-"""What the release checks share: the unpacked release folder, runs of
-Windows programs under the emulator, the core's own bits of FNORM(1.5), the
-result line those bits give, and import tables read back with objdump.
+"""What the release checks share: the unpacked release folder, the result
+line that the core's bits of FNORM(1.5) give, and import tables read back with
+objdump.
 """
 import pathlib
 import re
 import struct
 import subprocess
-import tempfile
 
 
 def release_folder(work, version):
     """The top folder of the zip as make_release_zip.py unpacked it."""
     return pathlib.Path(work) / "unpacked" / f"Quadprobe-{version}-win64"
-
-
-def run(emulator, program, *args, stdin=b"", cwd=None, timeout=300):
-    """One run of a Windows program: (status, stdout, stderr). The outputs go
-    to files, not pipes: a wineserver that the run starts inherits them and
-    would hold a pipe open after the program ends."""
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        status = subprocess.run([emulator, str(program), *args], input=stdin, stdout=out,
-                                stderr=err, cwd=cwd, timeout=timeout).returncode
-        out.seek(0)
-        err.seek(0)
-        return status, out.read(), err.read()
-
-
-def core_bits(emulator, core_host):
-    """The bits of FNORM(1.5) from the core linked statically into a test
-    program of the build tree: 16 hexadecimal digits."""
-    status, out, _ = run(emulator, core_host, "--core-bits", cwd=pathlib.Path(core_host).parent)
-    bits = out.decode().strip()
-    if status != 0 or re.fullmatch(r"[0-9a-f]{16}", bits) is None:
-        raise SystemExit(f"no core bits from {core_host}: status {status}, {out!r}")
-    return bits
 
 
 def result_line(bits):

@@ -14,7 +14,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import fnorm_oracle  # noqa: E402
+from harness import check, finish  # noqa: E402
 
 ERROR_BOUND = 2e-12
 SYMMETRY_BOUND = 1e-13
@@ -35,34 +37,30 @@ def main():
     arguments = sizes + [-s for s in sizes]
     results = dict(zip(arguments, fnorm_oracle.fnorm_values(tool, arguments)))
 
-    failures = []
+    beyond = []
     worst = (0, None)
     for q in arguments:
         error = fnorm_oracle.error(q, results[q])
         if abs(error) > worst[0]:
             worst = (abs(error), q)
         if not abs(error) <= ERROR_BOUND:
-            failures.append(f"q = {q!r}: FNORM - Phi = {float(error):.4e}, beyond {ERROR_BOUND}")
+            beyond.append(f"q = {q!r}: FNORM - Phi = {float(error):.4e}")
+    print(f"{len(arguments)} arguments with |q| <= 5: largest |FNORM - Phi| "
+          f"{float(worst[0]):.4e} at q = {worst[1]!r}")
+    check(not beyond, f"|FNORM(q) - Phi(q)| <= {ERROR_BOUND} for every argument", "; ".join(beyond))
 
     sums = [(s, fnorm_oracle.mpmath.mpf(results[s]) + results[-s] - 1) for s in sizes if s <= 4]
     worst_sum = max(sums, key=lambda pair: abs(pair[1]))
-    for s, excess in sums:
-        if not abs(excess) <= SYMMETRY_BOUND:
-            failures.append(
-                f"q = {s!r}: FNORM(q) + FNORM(-q) - 1 = {float(excess):.4e}, "
-                f"beyond {SYMMETRY_BOUND}"
-            )
-    if all(excess == 0 for _, excess in sums):
-        failures.append("FNORM(q) + FNORM(-q) is exactly 1 for every q: the walks are not distinct")
-
-    print(f"{len(arguments)} arguments with |q| <= 5: largest |FNORM - Phi| "
-          f"{float(worst[0]):.4e} at q = {worst[1]!r}")
     print(f"{len(sums)} pairs with |q| <= 4: largest |FNORM(q) + FNORM(-q) - 1| "
           f"{float(abs(worst_sum[1])):.4e} at |q| = {worst_sum[0]!r}")
-    for failure in failures:
-        print("FAIL", failure)
-    return 1 if failures else 0
+    beyond = [f"q = {s!r}: {float(excess):.4e}" for s, excess in sums
+              if not abs(excess) <= SYMMETRY_BOUND]
+    check(not beyond, f"|FNORM(q) + FNORM(-q) - 1| <= {SYMMETRY_BOUND} for every pair",
+          "; ".join(beyond))
+    check(any(excess != 0 for _, excess in sums),
+          "FNORM(q) + FNORM(-q) is not exactly 1 for every q (the walks are distinct)")
+    finish()
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()
