@@ -56,6 +56,13 @@ def routine_line(line, routine, number):
     assert line.endswith(want), "%r does not end with %r" % (line, want)
 
 
+def marked_frames(lines, *frames):
+    """The first back-trace lines name the routines and the source lines
+    marked in failure_probe.cpp: frames are (routine, marker) pairs."""
+    for line, (routine, marker) in zip(lines, frames, strict=False):
+        routine_line(line, routine, harness.source_line_of(source, marker))
+
+
 io_line = harness.source_line_of(source, "line:io-check")
 
 
@@ -79,17 +86,15 @@ def _():
 def _():
     lines = unhandled(harness.run(layer, ["nan"]),
                       "EInvalidOp: Invalid floating point operation", layer)
-    routine_line(lines[0], "CHECKED", harness.source_line_of(source, "line:compare"))
-    routine_line(lines[1], "main", harness.source_line_of(source, "line:call-nan"))
+    marked_frames(lines, ("CHECKED", "line:compare"), ("main", "line:call-nan"))
 
 
 @harness.case("exception layer: overflow at the squaring, and just below it none")
 def _():
     lines = unhandled(harness.run(layer, ["overflow"]),
                       "EOverflow: Floating point overflow", layer)
-    routine_line(lines[0], "SQUARE_OF", harness.source_line_of(source, "line:square"))
-    routine_line(lines[1], "CHECKED", harness.source_line_of(source, "line:call-square"))
-    routine_line(lines[2], "main", harness.source_line_of(source, "line:call-overflow"))
+    marked_frames(lines, ("SQUARE_OF", "line:square"), ("CHECKED", "line:call-square"),
+                  ("main", "line:call-overflow"))
     run = harness.run(layer, ["nooverflow"])
     assert (run.status, run.stdout, run.stderr) == (0, b"q = Surface = done\r\n", b""), run.describe()
 

@@ -19,7 +19,6 @@ import concurrent.futures
 import os
 import pathlib
 import random
-import re
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))

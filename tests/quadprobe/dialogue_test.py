@@ -74,58 +74,38 @@ class SameAs:
     plain_input: bytes
 
 
+# Each row: the expectation, then the inputs that must give it.
 READING_ROWS = [
-    # Blank lines, blanks and a tab before the number; junk after it.
-    (b"\r\n \t \r\n-2.5e-1  junk\r\n\r\n", SameAs(b"-0.25\r\n")),
-    (b"7 8\r\n\r\n", SameAs(b"7\r\n")),
-    (b"+7\r\n", SameAs(b"7\r\n")),
-    (b"007\r\n", SameAs(b"7\r\n")),
-    (b".5\r\n", SameAs(b"0.5\r\n")),
-    (b"5.\r\n", SameAs(b"5\r\n")),
-    (b".\r\n", LINE_0),
-    (b"-.\r\n", LINE_0),
-    (b"e5\r\n", LINE_0),
-    (b".e1\r\n", LINE_0),
-    (b"E+\r\n", LINE_0),
-    (b"1e+\r\n", LINE_1),
-    (b"1e-\r\n", LINE_1),
-    (b"1.0000000000000000000000000001\r\n", LINE_1),
-    (b"0e99999999\r\n", LINE_0),
-    (b"1e-400\r\n", LINE_0),
-    (b"-1e-400\r\n", LINE_0),
-    (b"2.4e-324\r\n", LINE_0),
-    # Tokens at the 255-byte cut (values kept small so the walk stays short).
-    (b"1." + b"0" * 253 + b"\r\n", LINE_1),                # 255 bytes
-    (b"1." + b"0" * 253 + b"x\r\n", LINE_1),               # x is the 256th byte: discarded
-    (b"1." + b"0" * 298 + b"\r\n", LINE_1),                # 300 bytes: 45 discarded
-    (b"0" * 300 + b"1\r\n", LINE_0),                       # the 1 lies past the cut
-    # NUL and other control bytes are blanks.
-    (b"1\x002\r\n", LINE_1),
-    (b"\x00\x01\x1f 1\r\n", LINE_1),
-    # The end-of-input mark right after the number stops both line skips.
-    (b"5\x1a", SameAs(b"5\r\n")),
-    (b"1.5\x1a\r\n\r\n", LINE_1_5),
-    # A lone CR ends the line; the closing pause takes "2" and LF.
-    (b"1.5\r2\n", LINE_1_5),
-    # The number as the last bytes, no line end.
-    (b"1.5", LINE_1_5),
-    (b"1.5\r\n", LINE_1_5),
-    (b"1.5\n", LINE_1_5),
-    # Only blanks and line ends: q = 0, no error.
-    (b"  \r\n\t\r\n  ", LINE_0),
-    # Blanks over many deliveries before the number.
-    (b" " * 4000 + b"1\r\n", LINE_1),
+    # Blank lines, blanks and a tab before the number; junk after it; a sign
+    # and leading zeros; the end-of-input mark right after the number stops
+    # both line skips.
+    (SameAs(b"-0.25\r\n"), b"\r\n \t \r\n-2.5e-1  junk\r\n\r\n"),
+    (SameAs(b"7\r\n"), b"7 8\r\n\r\n", b"+7\r\n", b"007\r\n"),
+    (SameAs(b"0.5\r\n"), b".5\r\n"),
+    (SameAs(b"5\r\n"), b"5.\r\n", b"5\x1a"),
+    # A token of no digits is 0, an exponent sign alone is exponent 0, digits
+    # past the 20th only round; values beyond the doubles' range; only blanks
+    # and line ends; a 1 that lies past the 255-byte cut.
+    (LINE_0, b".\r\n", b"-.\r\n", b"e5\r\n", b".e1\r\n", b"E+\r\n", b"0e99999999\r\n",
+     b"1e-400\r\n", b"-1e-400\r\n", b"2.4e-324\r\n", b"4.9e-324\r\n", b"  \r\n\t\r\n  ",
+     b"0" * 300 + b"1\r\n"),
+    # The same for 1; tokens at the 255-byte cut (255 bytes; x the 256th byte,
+    # discarded; 300 bytes, 45 discarded); NUL and other control bytes are
+    # blanks; blanks over many deliveries before the number.
+    (LINE_1, b"1e+\r\n", b"1e-\r\n", b"1.0000000000000000000000000001\r\n",
+     b"1." + b"0" * 253 + b"\r\n", b"1." + b"0" * 253 + b"x\r\n", b"1." + b"0" * 298 + b"\r\n",
+     b"1\x002\r\n", b"\x00\x01\x1f 1\r\n", b" " * 4000 + b"1\r\n"),
+    # The end-of-input mark after the number; a lone CR ends the line (the
+    # closing pause takes "2" and LF); the number as the last bytes, with any
+    # line end or none.
+    (LINE_1_5, b"1.5\x1a\r\n\r\n", b"1.5\r2\n", b"1.5", b"1.5\r\n", b"1.5\n"),
     # Infinities reach fnorm unchanged: +inf ends where the density has
     # underflowed, like 40; -inf walks no longer than any huge negative q.
-    (b"inf\r\n", SameAs(b"40\r\n")),
-    (b"INF\r\n", SameAs(b"40\r\n")),
-    (b"1e400\r\n", SameAs(b"40\r\n")),
-    (b"1e99999999\r\n", SameAs(b"40\r\n")),
-    (b"1.797693134862315808e308\r\n", SameAs(b"40\r\n")),
-    (b"-Inf\r\n", SameAs(b"-1e400\r\n")),
-    (b"-1e99999999\r\n", SameAs(b"-1e400\r\n")),
-    (b"4.9e-324\r\n", LINE_0),
+    (SameAs(b"40\r\n"), b"inf\r\n", b"INF\r\n", b"1e400\r\n", b"1e99999999\r\n",
+     b"1.797693134862315808e308\r\n"),
+    (SameAs(b"-1e400\r\n"), b"-Inf\r\n", b"-1e99999999\r\n"),
 ]
+READING_CASES = [(stdin, expected) for expected, *inputs in READING_ROWS for stdin in inputs]
 
 # Inputs that end with a failure report: nothing behind the prompt on
 # standard output, non-zero status.
@@ -139,9 +119,9 @@ FAILING_ROWS = [
 
 class Reading(unittest.TestCase):
     def test_rows_that_end_normally(self):
-        plain = sorted({e.plain_input for _, e in READING_ROWS if isinstance(e, SameAs)})
+        plain = sorted({e.plain_input for _, e in READING_CASES if isinstance(e, SameAs)})
         plain_runs = dict(zip(plain, run_all(plain)))
-        for (stdin, expected), r in zip(READING_ROWS, run_all([s for s, _ in READING_ROWS])):
+        for (stdin, expected), r in zip(READING_CASES, run_all([s for s, _ in READING_CASES])):
             if isinstance(expected, SameAs):
                 reference = plain_runs[expected.plain_input]
                 self.assertEqual(reference.status, 0, reference.describe())
@@ -182,68 +162,62 @@ class FailingChannels(unittest.TestCase):
 
 
 class Timing(unittest.TestCase):
-    """What the program writes before it reads, and when it waits."""
+    """What the program writes before it reads, and when it waits. Each test
+    is a conversation with a running program, step by step:
+    ("send", bytes); ("shows", output): the output reaches `output`;
+    ("waits", output, why[, seconds]): a while later the program still runs
+    and has written `output` alone; ("exits", why): it ends with status 0
+    while its input is still open; ("ends", output): at the end of input it
+    ends with `output` and status 0."""
+
+    def converse(self, *steps) -> None:
+        with harness.Interactive(EXE) as p:
+            for kind, *what in steps:
+                if kind == "send":
+                    p.send(what[0])
+                elif kind == "shows":
+                    self.assertEqual(p.wait_for_output(what[0]), what[0])
+                elif kind == "waits":
+                    time.sleep(what[2] if len(what) > 2 else 0.2)
+                    self.assertTrue(p.running(), what[1])
+                    self.assertEqual(p.output(), what[0], what[1])
+                elif kind == "exits":
+                    p.process.wait(timeout=harness.DEFAULT_TIMEOUT)
+                    self.assertEqual(p.process.returncode, 0, what[0])
+                elif kind == "ends":
+                    r = p.finish()
+                    self.assertEqual((r.stdout, r.status), (what[0], 0), r.describe())
+                else:
+                    raise AssertionError(f"no such step: {kind}")
 
     def test_the_prompt_reaches_redirected_output_before_input_is_read(self):
-        with harness.Interactive(EXE) as p:
-            self.assertEqual(p.wait_for_output(PROMPT), PROMPT)
-            time.sleep(0.2)
-            self.assertTrue(p.running(), "the program waits for the number")
-            self.assertEqual(p.output(), PROMPT, "nothing more before the number")
-            p.send(b"1.5\r\n\r\n")
-            r = p.finish()
-        self.assertEqual(r.stdout, LINE_1_5)
-        self.assertEqual(r.status, 0)
+        self.converse(("shows", PROMPT),
+                      ("waits", PROMPT, "the program waits for the number, nothing more written"),
+                      ("send", b"1.5\r\n\r\n"), ("ends", LINE_1_5))
 
     def test_the_closing_pause_waits_for_a_second_line(self):
-        with harness.Interactive(EXE) as p:
-            p.wait_for_output(PROMPT)
-            p.send(b"1.5\r\n")
-            self.assertEqual(p.wait_for_output(LINE_1_5), LINE_1_5)
-            time.sleep(0.3)
-            self.assertTrue(p.running(), "the pause waits while the pipe stays open")
-            p.send(b"\r\n")
-            p.process.wait(timeout=harness.DEFAULT_TIMEOUT)
-            self.assertEqual(p.process.returncode, 0, "the second line ends the pause")
-            r = p.finish()
-        self.assertEqual(r.stdout, LINE_1_5)
+        self.converse(("shows", PROMPT), ("send", b"1.5\r\n"), ("shows", LINE_1_5),
+                      ("waits", LINE_1_5, "the pause waits while the pipe stays open", 0.3),
+                      ("send", b"\r\n"), ("exits", "the second line ends the pause"),
+                      ("ends", LINE_1_5))
 
     def test_the_closing_pause_returns_at_end_of_input(self):
-        with harness.Interactive(EXE) as p:
-            p.wait_for_output(PROMPT)
-            p.send(b"1.5\r\n")
-            p.wait_for_output(LINE_1_5)
-            p.close_input()
-            r = p.finish()
-        self.assertEqual((r.stdout, r.status), (LINE_1_5, 0))
+        self.converse(("shows", PROMPT), ("send", b"1.5\r\n"), ("shows", LINE_1_5),
+                      ("ends", LINE_1_5))
 
     def test_a_cr_ending_a_delivery_waits_for_the_next_one(self):
         # The line skip after the number makes one more read to see whether
         # LF follows the CR; the LF then belongs to the number's line.
-        with harness.Interactive(EXE) as p:
-            p.wait_for_output(PROMPT)
-            p.send(b"1.5\r")
-            time.sleep(0.3)
-            self.assertEqual(p.output(), PROMPT, "no result before the byte after the CR")
-            p.send(b"\n")
-            self.assertEqual(p.wait_for_output(LINE_1_5), LINE_1_5)
-            time.sleep(0.2)
-            self.assertTrue(p.running(), "the LF was the number's; the pause still waits")
-            p.send(b"\r\n")
-            r = p.finish()
-        self.assertEqual((r.stdout, r.status), (LINE_1_5, 0))
+        self.converse(("shows", PROMPT), ("send", b"1.5\r"),
+                      ("waits", PROMPT, "no result before the byte after the CR", 0.3),
+                      ("send", b"\n"), ("shows", LINE_1_5),
+                      ("waits", LINE_1_5, "the LF was the number's; the pause still waits"),
+                      ("send", b"\r\n"), ("ends", LINE_1_5))
 
     def test_blank_lines_before_the_number_bring_no_second_prompt(self):
-        with harness.Interactive(EXE) as p:
-            p.wait_for_output(PROMPT)
-            p.send(b"\r\n")
-            p.send(b"   \r\n")
-            time.sleep(0.2)
-            self.assertTrue(p.running())
-            self.assertEqual(p.output(), PROMPT)
-            p.send(b"1\r\n\r\n")
-            r = p.finish()
-        self.assertEqual((r.stdout, r.status), (LINE_1, 0))
+        self.converse(("shows", PROMPT), ("send", b"\r\n"), ("send", b"   \r\n"),
+                      ("waits", PROMPT, "blank lines bring no second prompt"),
+                      ("send", b"1\r\n\r\n"), ("ends", LINE_1))
 
 
 # Bytes that can never make a number token: no digits, no point, no E and no
