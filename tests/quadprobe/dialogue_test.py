@@ -1,7 +1,9 @@
 """Quadprobe.exe end to end under Wine: the dialogue, the reading of the
 number, the closing pause, and how the run ends for any input.
 
-Usage: dialogue_test.py <Quadprobe.exe> [unittest arguments, e.g. a class name]
+Each group of checks runs on its own (ctest runs the groups in parallel).
+
+Usage: dialogue_test.py <Quadprobe.exe> <group>
 """
 
 from __future__ import annotations
@@ -12,10 +14,10 @@ import random
 import sys
 import tempfile
 import time
-import unittest
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 import harness  # noqa: E402
+from harness import check  # noqa: E402
 
 EXE = None  # set from the command line
 
@@ -40,30 +42,45 @@ def run_all(inputs: list[bytes], **kwargs) -> list[harness.Run]:
     return harness.run_many(EXE, inputs, **kwargs)
 
 
-def assert_failure_report(test: unittest.TestCase, r: harness.Run) -> None:
-    """A failure ends Quadprobe with its unhandled-exception report on
-    standard error and exit status 217."""
-    test.assertEqual(r.status, 217, r.describe())
-    test.assertTrue(r.stderr.startswith(b"An unhandled exception occurred at $"), r.describe())
+def is_failure_report(r: harness.Run) -> bool:
+    """A failure ends Quadprobe with nothing behind the prompt, its
+    unhandled-exception report on standard error and exit status 217."""
+    return (r.stdout == PROMPT and r.status == 217
+            and r.stderr.startswith(b"An unhandled exception occurred at $"))
 
 
-class NormalRoad(unittest.TestCase):
-    def test_the_example_dialogue_byte_for_byte(self):
-        for from_file in (False, True):
-            with self.subTest(stdin_from_file=from_file):
-                r = run(b"1.5\r\n\r\n", stdin_from_file=from_file)
-                self.assertEqual(r.stdout, b"q = Surface =  9.3319279872946925E-001\r\n", r.describe())
-                self.assertEqual(r.stderr, b"")
-                self.assertEqual(r.status, 0)
+def is_result(r: harness.Run, line: bytes) -> bool:
+    """A normal run: the prompt and the result line, nothing on standard
+    error, status 0."""
+    return (r.stdout, r.stderr, r.status) == (line, b"", 0)
 
-    def test_whole_result_lines(self):
-        rows = [(b"0\r\n\r\n", LINE_0), (b"1\r\n\r\n", LINE_1), (b"-1\r\n\r\n", LINE_MINUS_1),
-                (b"1.5\r\n\r\n", LINE_1_5)]
-        for (stdin, expected), r in zip(rows, run_all([s for s, _ in rows])):
-            with self.subTest(stdin=stdin):
-                self.assertEqual(r.stdout, expected, r.describe())
-                self.assertEqual(r.stderr, b"")
-                self.assertEqual(r.status, 0)
+
+# The groups of checks, by name: each a list of functions that check.
+GROUPS: dict[str, list] = {}
+
+
+def group(name):
+    def register(function):
+        GROUPS.setdefault(name, []).append(function)
+        return function
+    return register
+
+
+@group("NormalRoad")
+def the_example_dialogue_byte_for_byte():
+    for from_file in (False, True):
+        r = run(b"1.5\r\n\r\n", stdin_from_file=from_file)
+        check(is_result(r, b"q = Surface =  9.3319279872946925E-001\r\n"),
+              f"the example dialogue byte for byte (standard input from a file: {from_file})",
+              r.describe())
+
+
+@group("NormalRoad")
+def whole_result_lines():
+    rows = [(b"0\r\n\r\n", LINE_0), (b"1\r\n\r\n", LINE_1), (b"-1\r\n\r\n", LINE_MINUS_1),
+            (b"1.5\r\n\r\n", LINE_1_5)]
+    for (stdin, expected), r in zip(rows, run_all([s for s, _ in rows])):
+        check(is_result(r, expected), f"the whole result line for {stdin!r}", r.describe())
 
 
 # Inputs that end normally, with the stdout they give. A row's expectation is
@@ -117,107 +134,120 @@ FAILING_ROWS = [
 ]
 
 
-class Reading(unittest.TestCase):
-    def test_rows_that_end_normally(self):
-        plain = sorted({e.plain_input for _, e in READING_CASES if isinstance(e, SameAs)})
-        plain_runs = dict(zip(plain, run_all(plain)))
-        for (stdin, expected), r in zip(READING_CASES, run_all([s for s, _ in READING_CASES])):
-            if isinstance(expected, SameAs):
-                reference = plain_runs[expected.plain_input]
-                self.assertEqual(reference.status, 0, reference.describe())
-                expected = reference.stdout
-            with self.subTest(stdin=stdin[:40]):
-                self.assertTrue(expected.startswith(PROMPT + b"Surface = ") and len(expected) == 40)
-                self.assertEqual(r.stdout, expected, r.describe())
-                self.assertEqual(r.stderr, b"")
-                self.assertEqual(r.status, 0)
-
-    def test_rows_that_fail(self):
-        for stdin, r in zip(FAILING_ROWS, run_all(FAILING_ROWS)):
-            with self.subTest(stdin=stdin[:40]):
-                self.assertEqual(r.stdout, PROMPT, r.describe())
-                assert_failure_report(self, r)
-
-    def test_a_file_gives_the_same_as_a_pipe(self):
-        for stdin in (b"1.5\r2\n", b"5\x1a", b"1.5", b"1e\r\n", b""):
-            with self.subTest(stdin=stdin):
-                piped, filed = run(stdin), run(stdin, stdin_from_file=True)
-                self.assertEqual((filed.stdout, filed.status), (piped.stdout, piped.status),
-                                 filed.describe())
+@group("Reading")
+def rows_that_end_normally():
+    plain = sorted({e.plain_input for _, e in READING_CASES if isinstance(e, SameAs)})
+    plain_runs = dict(zip(plain, run_all(plain)))
+    for (stdin, expected), r in zip(READING_CASES, run_all([s for s, _ in READING_CASES])):
+        if isinstance(expected, SameAs):
+            reference = plain_runs[expected.plain_input]
+            expected = reference.stdout
+            if not check(reference.status == 0 and len(expected) == 40
+                         and expected.startswith(PROMPT + b"Surface = "),
+                         f"{reference.stdout!r} gives a result line", reference.describe()):
+                continue
+        check(is_result(r, expected), f"{stdin[:40]!r} reads as {expected[14:38]!r}", r.describe())
 
 
-class FailingChannels(unittest.TestCase):
-    """Read and write failures of the operating system reach the failure road."""
-
-    def test_a_failed_write_ends_the_run(self):
-        r = run(b"1.5\r\n\r\n", stdout_to="/dev/full")
-        assert_failure_report(self, r)
-
-    def test_a_failed_read_ends_the_run_after_the_prompt(self):
-        # Reading a directory fails in the operating system, not with end of input.
-        with tempfile.TemporaryDirectory() as directory:
-            r = run(stdin_from=directory)
-        self.assertEqual(r.stdout, PROMPT, r.describe())
-        assert_failure_report(self, r)
+@group("Reading")
+def rows_that_fail():
+    for stdin, r in zip(FAILING_ROWS, run_all(FAILING_ROWS)):
+        check(is_failure_report(r), f"{stdin[:40]!r} ends with the failure report", r.describe())
 
 
-class Timing(unittest.TestCase):
-    """What the program writes before it reads, and when it waits. Each test
-    is a conversation with a running program, step by step:
-    ("send", bytes); ("shows", output): the output reaches `output`;
-    ("waits", output, why[, seconds]): a while later the program still runs
-    and has written `output` alone; ("exits", why): it ends with status 0
-    while its input is still open; ("ends", output): at the end of input it
-    ends with `output` and status 0."""
+@group("Reading")
+def a_file_gives_the_same_as_a_pipe():
+    for stdin in (b"1.5\r2\n", b"5\x1a", b"1.5", b"1e\r\n", b""):
+        piped, filed = run(stdin), run(stdin, stdin_from_file=True)
+        check((filed.stdout, filed.status) == (piped.stdout, piped.status),
+              f"{stdin!r} from a file gives what it gives from a pipe",
+              f"{filed.describe()} / {piped.describe()}")
 
-    def converse(self, *steps) -> None:
-        with harness.Interactive(EXE) as p:
-            for kind, *what in steps:
-                if kind == "send":
-                    p.send(what[0])
-                elif kind == "shows":
-                    self.assertEqual(p.wait_for_output(what[0]), what[0])
-                elif kind == "waits":
-                    time.sleep(what[2] if len(what) > 2 else 0.2)
-                    self.assertTrue(p.running(), what[1])
-                    self.assertEqual(p.output(), what[0], what[1])
-                elif kind == "exits":
-                    p.process.wait(timeout=harness.DEFAULT_TIMEOUT)
-                    self.assertEqual(p.process.returncode, 0, what[0])
-                elif kind == "ends":
-                    r = p.finish()
-                    self.assertEqual((r.stdout, r.status), (what[0], 0), r.describe())
-                else:
-                    raise AssertionError(f"no such step: {kind}")
 
-    def test_the_prompt_reaches_redirected_output_before_input_is_read(self):
-        self.converse(("shows", PROMPT),
-                      ("waits", PROMPT, "the program waits for the number, nothing more written"),
-                      ("send", b"1.5\r\n\r\n"), ("ends", LINE_1_5))
+# Read and write failures of the operating system reach the failure road.
+@group("FailingChannels")
+def a_failed_write_ends_the_run():
+    r = run(b"1.5\r\n\r\n", stdout_to="/dev/full")
+    check(r.status == 217 and r.stderr.startswith(b"An unhandled exception occurred at $"),
+          "a failed write ends the run with the failure report", r.describe())
 
-    def test_the_closing_pause_waits_for_a_second_line(self):
-        self.converse(("shows", PROMPT), ("send", b"1.5\r\n"), ("shows", LINE_1_5),
-                      ("waits", LINE_1_5, "the pause waits while the pipe stays open", 0.3),
-                      ("send", b"\r\n"), ("exits", "the second line ends the pause"),
-                      ("ends", LINE_1_5))
 
-    def test_the_closing_pause_returns_at_end_of_input(self):
-        self.converse(("shows", PROMPT), ("send", b"1.5\r\n"), ("shows", LINE_1_5),
-                      ("ends", LINE_1_5))
+@group("FailingChannels")
+def a_failed_read_ends_the_run_after_the_prompt():
+    # Reading a directory fails in the operating system, not with end of input.
+    with tempfile.TemporaryDirectory() as directory:
+        r = run(stdin_from=directory)
+    check(is_failure_report(r), "a failed read ends the run after the prompt", r.describe())
 
-    def test_a_cr_ending_a_delivery_waits_for_the_next_one(self):
-        # The line skip after the number makes one more read to see whether
-        # LF follows the CR; the LF then belongs to the number's line.
-        self.converse(("shows", PROMPT), ("send", b"1.5\r"),
-                      ("waits", PROMPT, "no result before the byte after the CR", 0.3),
-                      ("send", b"\n"), ("shows", LINE_1_5),
-                      ("waits", LINE_1_5, "the LF was the number's; the pause still waits"),
-                      ("send", b"\r\n"), ("ends", LINE_1_5))
 
-    def test_blank_lines_before_the_number_bring_no_second_prompt(self):
-        self.converse(("shows", PROMPT), ("send", b"\r\n"), ("send", b"   \r\n"),
-                      ("waits", PROMPT, "blank lines bring no second prompt"),
-                      ("send", b"1\r\n\r\n"), ("ends", LINE_1))
+# What the program writes before it reads, and when it waits. Each check is
+# a conversation with a running program, step by step: ("send", bytes);
+# ("shows", output): the output reaches `output`; ("waits", output, why[,
+# seconds]): a while later the program still runs and has written `output`
+# alone; ("exits", why): it ends with status 0 while its input is still open;
+# ("ends", output): at the end of input it ends with `output` and status 0.
+def converse(what: str, *steps) -> None:
+    with harness.Interactive(EXE) as p:
+        for kind, *step in steps:
+            if kind == "send":
+                p.send(step[0])
+            elif kind == "shows":
+                seen = p.wait_for_output(step[0])
+                assert seen == step[0], f"{what}: output {seen!r}"
+            elif kind == "waits":
+                time.sleep(step[2] if len(step) > 2 else 0.2)
+                assert p.running() and p.output() == step[0], \
+                    f"{what}: {step[1]} (running {p.running()}, output {p.output()!r})"
+            elif kind == "exits":
+                p.process.wait(timeout=harness.DEFAULT_TIMEOUT)
+                assert p.process.returncode == 0, f"{what}: {step[0]} ({p.process.returncode})"
+            elif kind == "ends":
+                r = p.finish()
+                assert (r.stdout, r.status) == (step[0], 0), f"{what}: {r.describe()}"
+            else:
+                raise AssertionError(f"no such step: {kind}")
+
+
+@group("Timing")
+def the_prompt_reaches_redirected_output_before_input_is_read():
+    converse("the prompt reaches redirected output before input is read",
+             ("shows", PROMPT),
+             ("waits", PROMPT, "the program waits for the number, nothing more written"),
+             ("send", b"1.5\r\n\r\n"), ("ends", LINE_1_5))
+
+
+@group("Timing")
+def the_closing_pause_waits_for_a_second_line():
+    converse("the closing pause waits for a second line",
+             ("shows", PROMPT), ("send", b"1.5\r\n"), ("shows", LINE_1_5),
+             ("waits", LINE_1_5, "the pause waits while the pipe stays open", 0.3),
+             ("send", b"\r\n"), ("exits", "the second line ends the pause"), ("ends", LINE_1_5))
+
+
+@group("Timing")
+def the_closing_pause_returns_at_end_of_input():
+    converse("the closing pause returns at end of input",
+             ("shows", PROMPT), ("send", b"1.5\r\n"), ("shows", LINE_1_5), ("ends", LINE_1_5))
+
+
+@group("Timing")
+def a_cr_ending_a_delivery_waits_for_the_next_one():
+    # The line skip after the number makes one more read to see whether LF
+    # follows the CR; the LF then belongs to the number's line.
+    converse("a CR ending a delivery waits for the next one",
+             ("shows", PROMPT), ("send", b"1.5\r"),
+             ("waits", PROMPT, "no result before the byte after the CR", 0.3),
+             ("send", b"\n"), ("shows", LINE_1_5),
+             ("waits", LINE_1_5, "the LF was the number's; the pause still waits"),
+             ("send", b"\r\n"), ("ends", LINE_1_5))
+
+
+@group("Timing")
+def blank_lines_before_the_number_bring_no_second_prompt():
+    converse("blank lines before the number bring no second prompt",
+             ("shows", PROMPT), ("send", b"\r\n"), ("send", b"   \r\n"),
+             ("waits", PROMPT, "blank lines bring no second prompt"),
+             ("send", b"1\r\n\r\n"), ("ends", LINE_1))
 
 
 # Bytes that can never make a number token: no digits, no point, no E and no
@@ -227,45 +257,53 @@ NON_NUMBER_BYTES = bytes(b for b in range(256)
                          if not (chr(b).isdigit() or chr(b) in ".eEiInNfFaA"))
 
 
-class AnyBytes(unittest.TestCase):
-    def check_ends_cleanly(self, stdin: bytes, r: harness.Run):
-        if r.status == 0:
-            self.assertEqual(r.stdout, LINE_0, r.describe())
-        else:
-            self.assertEqual(r.stdout, PROMPT, r.describe())
+def ends_cleanly(r: harness.Run) -> bool:
+    """The q = 0 line and status 0, or the failure report."""
+    return is_result(r, LINE_0) or is_failure_report(r)
 
-    def test_random_bytes(self):
-        rng = random.Random(20261222)
-        inputs = []
-        for _ in range(24):
-            length = rng.choice([1, 2, 7, 255, 256, 257, 600, 5000])
-            inputs.append(bytes(rng.choice(NON_NUMBER_BYTES) for _ in range(length)))
-        inputs += [b"\x00" * 300, b"\x1a" * 10, bytes(range(128, 256)) * 3, b"\r" * 513,
-                   b"\n" * 513, b" " * 4000, b"\x00\r\n\x1a\xff"]
-        for stdin, r in zip(inputs, run_all(inputs)):
-            with self.subTest(stdin=stdin[:24]):
-                self.check_ends_cleanly(stdin, r)
 
-    def test_a_megabyte_line_is_discarded(self):
-        big = b"1.5 " + b"junk" * (1 << 18) + b"\r\n\r\n"
-        for from_file in (False, True):
-            with self.subTest(stdin_from_file=from_file):
-                r = run(big, stdin_from_file=from_file)
-                self.assertEqual((r.stdout, r.status), (LINE_1_5, 0), r.describe())
+@group("AnyBytes")
+def random_bytes():
+    rng = random.Random(20261222)
+    inputs = []
+    for _ in range(24):
+        length = rng.choice([1, 2, 7, 255, 256, 257, 600, 5000])
+        inputs.append(bytes(rng.choice(NON_NUMBER_BYTES) for _ in range(length)))
+    inputs += [b"\x00" * 300, b"\x1a" * 10, bytes(range(128, 256)) * 3, b"\r" * 513,
+               b"\n" * 513, b" " * 4000, b"\x00\r\n\x1a\xff"]
+    for stdin, r in zip(inputs, run_all(inputs)):
+        check(ends_cleanly(r), f"{stdin[:24]!r} ({len(stdin)} bytes) ends cleanly", r.describe())
 
-    def test_a_megabyte_token(self):
-        r = run(b"x" * (1 << 20))
-        self.assertEqual(r.stdout, PROMPT, r.describe())
-        assert_failure_report(self, r)
 
-    def test_nothing_at_all(self):
-        for from_file in (False, True):
-            with self.subTest(stdin_from_file=from_file):
-                r = run(b"", stdin_from_file=from_file)
-                self.assertEqual(r.stdout, PROMPT, r.describe())
-                assert_failure_report(self, r)
+@group("AnyBytes")
+def a_megabyte_line_is_discarded():
+    big = b"1.5 " + b"junk" * (1 << 18) + b"\r\n\r\n"
+    for from_file in (False, True):
+        r = run(big, stdin_from_file=from_file)
+        check(is_result(r, LINE_1_5),
+              f"a megabyte line is discarded (standard input from a file: {from_file})",
+              r.describe())
+
+
+@group("AnyBytes")
+def a_megabyte_token():
+    r = run(b"x" * (1 << 20))
+    check(is_failure_report(r), "a megabyte token ends with the failure report", r.describe())
+
+
+@group("AnyBytes")
+def nothing_at_all():
+    for from_file in (False, True):
+        r = run(b"", stdin_from_file=from_file)
+        check(is_failure_report(r),
+              f"no input at all ends with the failure report (from a file: {from_file})",
+              r.describe())
 
 
 if __name__ == "__main__":
     EXE = pathlib.Path(sys.argv[1])
-    unittest.main(argv=[sys.argv[0], *sys.argv[2:]], verbosity=1)
+    for function in GROUPS[sys.argv[2]]:
+        # An assertion that fails (or a run that times out) in a group
+        # function is one failed check.
+        harness.case(function.__name__.replace("_", " "))(function)
+    harness.finish()

@@ -447,13 +447,19 @@ def check(ok, what: str, detail="") -> bool:
 
 def case(what: str):
     """Runs the decorated function at once as one check: it holds unless an
-    assertion in it fails (a run that times out is a failed assertion)."""
+    assertion in it fails (a run that times out is a failed assertion) or a
+    check made inside it fails (counted there, not again)."""
     def wrap(function):
+        before = len(_failures)
         try:
             function()
-            check(True, what)
         except AssertionError as error:
             check(False, what, str(error) or repr(error))
+            return function
+        if len(_failures) == before:
+            check(True, what)
+        else:
+            print(f"FAIL {what}: {len(_failures) - before} of its checks failed", flush=True)
         return function
     return wrap
 
