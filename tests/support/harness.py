@@ -44,12 +44,12 @@ CLOSED = "closed"
 
 @functools.cache
 def wine_environment() -> dict[str, str]:
-    """The variables that scripts/wine-env.sh exports, as it exports them."""
-    names = ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES")
-    script = '. "$1"; printf "%s\\0" ' + " ".join('"$%s"' % n for n in names)
-    values = subprocess.run(["bash", "-c", 'top="$0"; ' + script, str(TOP), str(WINE_ENV)],
-                            check=True, capture_output=True, timeout=30).stdout
-    return dict(zip(names, values.decode().split("\0")[:len(names)]))
+    """The Wine variables (WINE...) that scripts/wine-env.sh exports, as the
+    scripts get them: the fragment is sourced in a clean environment."""
+    listing = subprocess.run(["env", "-i", "bash", "-c", 'top="$0"; . "$1"; env -0', str(TOP),
+                              str(WINE_ENV)], check=True, capture_output=True, timeout=30).stdout
+    pairs = (entry.split("=", 1) for entry in listing.decode().split("\0") if "=" in entry)
+    return {name: value for name, value in pairs if name.startswith("WINE")}
 
 
 WINE_DEBUG_LINE = re.compile(rb"^[0-9a-f]{4,8}:(trace|fixme|err|warn):")
