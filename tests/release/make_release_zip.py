@@ -11,6 +11,9 @@ import subprocess
 import sys
 import zipfile
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from harness import check, finish  # noqa: E402
+
 cpack, config, work = sys.argv[1:4]
 work = pathlib.Path(work)
 package_dir = work / "package"
@@ -22,8 +25,9 @@ made = subprocess.run([cpack, "--config", config, "-B", str(package_dir)], captu
                       text=True)
 print(made.stdout, made.stderr, sep="")
 zips = sorted(package_dir.glob("*.zip"))
-if made.returncode != 0 or len(zips) != 1:
-    sys.exit(f"cpack made {[z.name for z in zips]} (status {made.returncode}), not one zip")
-with zipfile.ZipFile(zips[0]) as archive:
-    archive.extractall(unpacked)
-print(f"unpacked {zips[0].name} into {unpacked}")
+if check(made.returncode == 0 and len(zips) == 1, "cpack makes one zip",
+         f"{[z.name for z in zips]} (status {made.returncode})"):
+    with zipfile.ZipFile(zips[0]) as archive:
+        archive.extractall(unpacked)
+    print(f"unpacked {zips[0].name} into {unpacked}")
+finish()
