@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 #include "core/density.h"
@@ -59,6 +60,27 @@ TEST(ConstantRun, RunsAreLongInsideABinadeAndAbsentWhereTheyCannotBe) {
   EXPECT_GT(up.steps, 0);
   EXPECT_LE(36.0 + static_cast<double>(up.steps) * up.increment,
             utrapeze::kZeroDensityBound + up.increment);
+}
+
+// Going up, a run stops with the step that reaches the zero-density bound:
+// each of its steps starts below the bound and the last one ends at or beyond
+// it. (Below 64 the binade of the bound, [32, 64), cannot end the run first.)
+TEST(ConstantRun, ARunGoingUpEndsWithTheStepThatReachesTheZeroDensityBound) {
+  std::mt19937_64 random(38625);
+  std::uniform_real_distribution<double> start(32.0, utrapeze::kZeroDensityBound);
+  int runs = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const double x = start(random);
+    const utrapeze::ConstantRun run = utrapeze::constant_run(x, 1e300, kEpsilon);
+    if (run.steps == 0)
+      continue;
+    ++runs;
+    const double last_start = x + static_cast<double>(run.steps - 1) * run.increment;
+    const double last_end = x + static_cast<double>(run.steps) * run.increment;
+    ASSERT_LT(last_start, utrapeze::kZeroDensityBound) << std::hexfloat << x;
+    ASSERT_GE(last_end, utrapeze::kZeroDensityBound) << std::hexfloat << x;
+  }
+  EXPECT_GT(runs, 19000);
 }
 
 } // namespace
