@@ -255,6 +255,40 @@ def _():
     assert 2 <= len(traces) <= 17, len(traces)
 
 
+def routine_at(program, address):
+    """The routine that addr2line names for a run-time address in the program."""
+    image_base = rc.pe_layout(program)[0]
+    at = address - modules[program][program] + image_base
+    answer = rc.addr2line(addr2line, program, [at])[at]
+    return answer[0] if answer else None
+
+
+@rc.case("a fault inside the report of a fault inside a report ends the process, nothing more")
+def _():
+    # The body's access violation starts a report; its first write faults with
+    # a division by zero (the stream empties its buffer before the write, so
+    # that line is lost), whose report starts at once and writes its first
+    # line; that report's next write faults with an access violation, which
+    # ends the process.
+    for program, stream, head in [(layer, "stderr", rc.FIRST_LINE),
+                                  (plain, "stdout", rc.PLAIN_FIRST_LINE)]:
+        run = rc.run(wine_run, program, ["twice"], timeout=30)
+        assert run.stdout.startswith(b"q = "), run.stdout
+        lines = rc.split_lines(run.stdout[4:] if stream == "stdout" else run.stderr)
+        assert len(lines) == 1, lines
+        m = head.match(lines[0])
+        assert m, lines
+        assert "faulting_write" in (routine_at(program, int(m.groups()[-1], 16)) or ""), lines
+        if program == layer:
+            assert (run.rc, run.stdout) == (217, b"q = "), (run.rc, run.stdout)
+        else:
+            # The status of the failure whose report was being written when
+            # the last fault came: the division by zero, 200, not the access
+            # violations' 216.
+            assert m.group(1) == "200", lines
+            assert (run.rc, run.stderr) == (200, b""), (run.rc, run.stderr)
+
+
 @rc.case("missing or damaged debug information: address-only lines, no crash")
 def _():
     strip = addr2line.replace("addr2line", "strip")
