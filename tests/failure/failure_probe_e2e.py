@@ -268,28 +268,32 @@ def routine_at(program, address):
 
 @rc.case("a fault inside the report of a fault inside a report ends the process, nothing more")
 def _():
-    # The body's access violation starts a report; its first write faults with
-    # a division by zero (the stream empties its buffer before the write, so
-    # that line is lost), whose report starts at once and writes its first
-    # line; that report's next write faults with an access violation, which
-    # ends the process.
-    for program, stream, head in [(layer, "stderr", rc.FIRST_LINE),
-                                  (plain, "stdout", rc.PLAIN_FIRST_LINE)]:
-        run = rc.run(wine_run, program, ["twice"], timeout=30)
-        assert run.stdout.startswith(b"q = "), run.stdout
+    # The program fails (an access violation, or run-time error 106), and the
+    # first write of its report faults with a division by zero (the stream
+    # empties its buffer before the write, so that line is lost). The report
+    # of that fault starts at once and writes its first line; its next write
+    # faults with an access violation, which ends the process.
+    for program, scenario, stream, head in [(layer, "twice", "stderr", rc.FIRST_LINE),
+                                            (layer, "twice-io", "stderr", rc.FIRST_LINE),
+                                            (plain, "twice", "stdout", rc.PLAIN_FIRST_LINE),
+                                            (plain, "twice-io", "stdout", rc.PLAIN_FIRST_LINE)]:
+        run = rc.run(wine_run, program, [scenario], timeout=30)
+        assert run.stdout.startswith(b"q = "), (scenario, run.stdout)
         lines = reports.report_lines(run.stdout[4:] if stream == "stdout" else run.stderr)
-        assert len(lines) == 1, lines
+        assert len(lines) == 1, (scenario, lines)
         m = head.match(lines[0])
-        assert m, lines
+        assert m, (scenario, lines)
         assert "faulting_write" in (routine_at(program, int(m.groups()[-1], 16)) or ""), lines
         if program == layer:
-            assert (run.rc, run.stdout) == (217, b"q = "), (run.rc, run.stdout)
+            assert (run.rc, run.stdout) == (217, b"q = "), (scenario, run.rc, run.stdout)
         else:
             # The status of the failure whose report was being written when
             # the last fault came: the division by zero, 200, not the access
-            # violations' 216.
-            assert m.group(1) == "200", lines
-            assert (run.rc, run.stderr) == (200, b""), (run.rc, run.stderr)
+            # violation's 216 nor the run-time error's 106. The plain fault
+            # report goes to standard output also when the fault came in the
+            # run-time error report on standard error.
+            assert m.group(1) == "200", (scenario, lines)
+            assert (run.rc, run.stderr) == (200, b""), (scenario, run.rc, run.stderr)
 
 
 @rc.case("missing or damaged debug information: address-only lines, no crash")
