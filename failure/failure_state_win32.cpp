@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "failure/failure_road.h"
 #include "failure/halt.h"
 
@@ -6,7 +8,23 @@ namespace {
 FailureForm form = FailureForm::plain;
 RecordedRunTimeError recorded{};
 ExceptionObject fresh_object{};
+std::uint32_t reports_begun = 0;
+std::uint16_t innermost_report_status = 0;
 } // namespace
+
+void begin_report(std::uint16_t exit_status) {
+  ++reports_begun;
+  innermost_report_status = exit_status;
+}
+std::uint32_t report_depth() {
+  return reports_begun;
+}
+std::uint16_t report_exit_status() {
+  return innermost_report_status;
+}
+void end_during_report() {
+  ExitProcess(innermost_report_status);
+}
 
 FailureForm failure_form() {
   return form;

@@ -12,6 +12,7 @@ void halt(std::uint16_t exit_status) {
   if (error.address != 0) {
     const failure::RecordedRunTimeError reported = error;
     error = {};
+    failure::begin_report(reported.number);
     failure::report_plain_run_time_error(reported);
   }
   console::flush_standard_outputs();

@@ -13,6 +13,9 @@ import tempfile
 
 import report_checks as rc
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import report_reading as reports  # noqa: E402
+
 wine_run, addr2line, layer, plain, source = sys.argv[1:6]
 
 
@@ -38,7 +41,7 @@ def caller_part(lines):
 def unhandled(run, klass_message, program):
     assert run.stdout.endswith(b"q = "), run.stdout  # nothing after the prompt
     assert run.stdout.count(b"q = ") == 1, run.stdout
-    lines = rc.split_lines(run.stderr)
+    lines = reports.report_lines(run.stderr)
     m = rc.FIRST_LINE.match(lines[0])
     assert m, lines[0]
     assert lines[1] == klass_message, lines[1]
@@ -54,7 +57,7 @@ def routine_line(line, routine, number):
     assert line.endswith(want), "%r does not end with %r" % (line, want)
 
 
-io_line = rc.line_of(source, "line:io-check")
+io_line = reports.source_line_of(source, "line:io-check")
 
 
 @rc.case("exception layer: run-time errors of the I/O check")
@@ -77,17 +80,17 @@ def _():
 def _():
     lines = unhandled(rc.run(wine_run, layer, ["nan"]),
                       "EInvalidOp: Invalid floating point operation", layer)
-    routine_line(lines[0], "CHECKED", rc.line_of(source, "line:compare"))
-    routine_line(lines[1], "main", rc.line_of(source, "line:call-nan"))
+    routine_line(lines[0], "CHECKED", reports.source_line_of(source, "line:compare"))
+    routine_line(lines[1], "main", reports.source_line_of(source, "line:call-nan"))
 
 
 @rc.case("exception layer: overflow at the squaring, and just below it none")
 def _():
     lines = unhandled(rc.run(wine_run, layer, ["overflow"]),
                       "EOverflow: Floating point overflow", layer)
-    routine_line(lines[0], "SQUARE_OF", rc.line_of(source, "line:square"))
-    routine_line(lines[1], "CHECKED", rc.line_of(source, "line:call-square"))
-    routine_line(lines[2], "main", rc.line_of(source, "line:call-overflow"))
+    routine_line(lines[0], "SQUARE_OF", reports.source_line_of(source, "line:square"))
+    routine_line(lines[1], "CHECKED", reports.source_line_of(source, "line:call-square"))
+    routine_line(lines[2], "main", reports.source_line_of(source, "line:call-overflow"))
     run = rc.run(wine_run, layer, ["nooverflow"])
     assert (run.rc, run.stdout, run.stderr) == (0, b"q = Surface = done\r\n", b""), vars(run)
 
@@ -102,10 +105,10 @@ def _():
 @rc.case("exception layer: a failed write gives Disk Full")
 def _():
     run = rc.run(wine_run, layer, ["ok"], stdout_path="/dev/full")
-    lines = rc.split_lines(run.stderr)
+    lines = reports.report_lines(run.stderr)
     assert lines[1] == "EInOutError: Disk Full", lines
     routine_line(rc.check_backtraces(lines[2:3], addr2line, modules[layer]) and lines[2], "main",
-                 rc.line_of(source, "line:flush-check"))
+                 reports.source_line_of(source, "line:flush-check"))
     assert run.rc == 217, run.rc
 
 
@@ -130,7 +133,7 @@ def _():
         run = rc.run(wine_run, plain, [scenario])
         assert run.rc == number, (scenario, run.rc)
         assert run.stdout == b"q = ", run.stdout
-        lines = rc.split_lines(run.stderr)
+        lines = reports.report_lines(run.stderr)
         m = rc.PLAIN_FIRST_LINE.match(lines[0])
         assert m and int(m.group(1)) == number, lines[0]
         # Its back-trace line and exactly one caller line: the wrapper.
@@ -151,14 +154,14 @@ def _():
         assert run.rc == number, (scenario, run.rc)
         assert run.stderr == b"", run.stderr
         assert run.stdout.startswith(b"q = "), run.stdout
-        lines = rc.split_lines(run.stdout[4:])
+        lines = reports.report_lines(run.stdout[4:])
         m = rc.PLAIN_FIRST_LINE.match(lines[0])
         assert m and int(m.group(1)) == number, lines[0]
         traces = rc.check_backtraces(caller_part(lines)[1:], addr2line, modules[plain])
         assert traces[0] == int(m.group(2), 16)
         assert len(traces) <= 17
         if marker:
-            routine_line(lines[1], routine, rc.line_of(source, marker))
+            routine_line(lines[1], routine, reports.source_line_of(source, marker))
 
 
 @rc.case("start-up loads x87 control word 1332 and MXCSR 1900 in both forms")
@@ -181,16 +184,16 @@ def _():
     lines = unhandled(rc.run(wine_run, layer, ["multiple"]),
                       "EOverflow: Floating point overflow", layer)
     assert lines[2].endswith("  main,  line %d of failure_probe.cpp"
-                             % rc.line_of(source, "line:call-multiple")), lines[2]
+                             % reports.source_line_of(source, "line:call-multiple")), lines[2]
     run = rc.run(wine_run, plain, ["multiple"])
     assert run.rc == 205, run.rc
-    assert rc.split_lines(run.stdout[4:])[0].startswith("Runtime error 205 at $"), run.stdout
+    assert reports.report_lines(run.stdout[4:])[0].startswith("Runtime error 205 at $"), run.stdout
 
 
 @rc.case("core faults: FNORM linked in (exception layer) and inside Normlib (plain form)")
 def _():
-    nan_line = rc.line_of(source, "line:call-fnorm-nan")
-    overflow_line = rc.line_of(source, "line:call-fnorm-overflow")
+    nan_line = reports.source_line_of(source, "line:call-fnorm-nan")
+    overflow_line = reports.source_line_of(source, "line:call-fnorm-overflow")
     lines = unhandled(rc.run(wine_run, layer, ["fnorm-nan"]),
                       "EInvalidOp: Invalid floating point operation", layer)
     assert "  FNORM,  line " in lines[0] and lines[0].endswith(" of utrapeze.cpp"), lines[0]
@@ -206,7 +209,7 @@ def _():
                                            ["TRAPEZE_NORMALE", "FNORM"], overflow_line)]:
         run = rc.run(wine_run, plain, [scenario])
         assert (run.rc, run.stderr) == (number, b""), (run.rc, run.stderr)
-        lines = rc.split_lines(run.stdout[4:])
+        lines = reports.report_lines(run.stdout[4:])
         m = rc.PLAIN_FIRST_LINE.match(lines[0])
         assert m and int(m.group(1)) == number, lines[0]
         address = int(m.group(2), 16)
@@ -243,7 +246,7 @@ def section_span(path, wanted):
 def _():
     run = rc.run(wine_run, layer, ["nested"], timeout=30)
     assert run.rc == 217, run.rc
-    lines = rc.split_lines(run.stderr)
+    lines = reports.report_lines(run.stderr)
     # The broken report got as far as its first line; the fault inside it is
     # reported in full.
     assert lines[0] == "An unhandled exception occurred at $0000000000001234:", lines
@@ -253,6 +256,44 @@ def _():
     traces = rc.check_backtraces(lines[3:-1], addr2line, modules[layer])
     assert traces[0] == int(rc.FIRST_LINE.match(lines[1]).group(1), 16)
     assert 2 <= len(traces) <= 17, len(traces)
+
+
+def routine_at(program, address):
+    """The routine that addr2line names for a run-time address in the program."""
+    image_base = reports.pe_layout(program)[0]
+    at = address - modules[program][program] + image_base
+    answer = reports.addr2line_positions(addr2line, program, [at])[at]
+    return answer[0] if answer else None
+
+
+@rc.case("a fault inside the report of a fault inside a report ends the process, nothing more")
+def _():
+    # The program fails (an access violation, or run-time error 106), and the
+    # first write of its report faults with a division by zero (the stream
+    # empties its buffer before the write, so that line is lost). The report
+    # of that fault starts at once and writes its first line; its next write
+    # faults with an access violation, which ends the process.
+    for program, scenario, stream, head in [(layer, "twice", "stderr", rc.FIRST_LINE),
+                                            (layer, "twice-io", "stderr", rc.FIRST_LINE),
+                                            (plain, "twice", "stdout", rc.PLAIN_FIRST_LINE),
+                                            (plain, "twice-io", "stdout", rc.PLAIN_FIRST_LINE)]:
+        run = rc.run(wine_run, program, [scenario], timeout=30)
+        assert run.stdout.startswith(b"q = "), (scenario, run.stdout)
+        lines = reports.report_lines(run.stdout[4:] if stream == "stdout" else run.stderr)
+        assert len(lines) == 1, (scenario, lines)
+        m = head.match(lines[0])
+        assert m, (scenario, lines)
+        assert "faulting_write" in (routine_at(program, int(m.groups()[-1], 16)) or ""), lines
+        if program == layer:
+            assert (run.rc, run.stdout) == (217, b"q = "), (scenario, run.rc, run.stdout)
+        else:
+            # The status of the failure whose report was being written when
+            # the last fault came: the division by zero, 200, not the access
+            # violation's 216 nor the run-time error's 106. The plain fault
+            # report goes to standard output also when the fault came in the
+            # run-time error report on standard error.
+            assert m.group(1) == "200", (scenario, lines)
+            assert (run.rc, run.stderr) == (200, b""), (scenario, run.rc, run.stderr)
 
 
 @rc.case("missing or damaged debug information: address-only lines, no crash")
@@ -275,7 +316,7 @@ def _():
             for scenario in ("io106", "nan"):
                 run = rc.run(wine_run, program, [scenario], timeout=30)
                 assert run.rc == 217, (program, scenario, run.rc)
-                lines = rc.split_lines(run.stderr)
+                lines = reports.report_lines(run.stderr)
                 assert rc.FIRST_LINE.match(lines[0]) and lines[-1] == "", lines
                 traces = lines[2:-1]
                 assert len(traces) >= 2, lines
@@ -289,7 +330,7 @@ def _():
 def _():
     run = rc.run(wine_run, plain, ["ok"], stdout_path="/dev/full")
     assert run.rc == 101, run.rc
-    lines = rc.split_lines(run.stderr)
+    lines = reports.report_lines(run.stderr)
     assert lines[0].startswith("Runtime error 101 at $"), lines
 
 

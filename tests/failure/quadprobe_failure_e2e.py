@@ -17,6 +17,9 @@ import sys
 
 import report_checks as rc
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import report_reading as reports  # noqa: E402
+
 wine_run, addr2line, program, source, probe, launcher = sys.argv[1:7]
 
 
@@ -41,7 +44,7 @@ def report(stdin, class_message, **redirect):
     assert run.rc == 217, run.rc
     if "stdout_path" not in redirect:
         assert run.stdout == b"q = ", "standard output after the failure: %r" % run.stdout
-    lines = rc.split_lines(run.stderr)
+    lines = reports.report_lines(run.stderr)
     m = rc.FIRST_LINE.match(lines[0])
     assert m, lines
     assert lines[1] == class_message, lines
@@ -125,7 +128,7 @@ def _():
         run = rc.run(wine_run, program, **redirect)
         assert run.rc == 217, run.rc
         assert run.stdout == b"q = ", run.stdout
-        lines = rc.split_lines(run.stderr)
+        lines = reports.report_lines(run.stderr)
         assert rc.FIRST_LINE.match(lines[0]), lines
         assert lines[1] == expected, (how, error, lines)
         rc.check_backtraces(lines[2:-1], addr2line, modules)
@@ -138,7 +141,7 @@ def _():
     run = rc.run(wine_run, launcher, [windows_path])
     assert run.rc == 217, run.rc
     assert run.stdout == b"q = ", run.stdout
-    lines = rc.split_lines(run.stderr)
+    lines = reports.report_lines(run.stderr)
     assert rc.FIRST_LINE.match(lines[0]), lines
     assert lines[1] == "EInOutError: Invalid file handle", lines
     assert lines[-1] == "", lines

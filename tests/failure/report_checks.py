@@ -5,9 +5,12 @@ the same module file."""
 
 import os
 import re
-import struct
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from report_reading import addr2line_positions, loaded_modules, pe_layout  # noqa: E402
+from report_reading import wine_debug_environment  # noqa: E402
 
 FIRST_LINE = re.compile(r"^An unhandled exception occurred at \$([0-9A-F]{16}):$")
 PLAIN_FIRST_LINE = re.compile(r"^Runtime error (\d+) at \$([0-9A-F]{16})$")
@@ -71,71 +74,10 @@ def run(wine_run, program, args=(), stdin=b"", stdout_path=None, stderr_path=Non
 def load_bases(wine_run, program, args=(), stdin=b""):
     """Where Wine's loader maps each module of a run, from its loaddll trace
     (file name in lower case -> base). The prefix is the one wine-run uses."""
-    prefix = os.path.join(os.path.dirname(os.path.abspath(wine_run)), "..", "build", "wineprefix")
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="+loaddll",
-               WINEDLLOVERRIDES="mscoree,mshtml=")
-    completed = subprocess.run(["wine", program, *args], input=stdin, env=env,
+    completed = subprocess.run(["wine", program, *args], input=stdin,
+                               env=wine_debug_environment(wine_run, "+loaddll"),
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60)
-    bases = {}
-    for line in completed.stderr.decode("latin-1").splitlines():
-        m = re.search(r'Loaded L"(.*)" at ([0-9A-Fa-f]+)', line)
-        if m:
-            name = m.group(1).replace("\\\\", "\\").split("\\")[-1].lower()
-            bases[name] = int(m.group(2), 16)
-    return bases
-
-
-def pe_layout(path):
-    """Image base, size of image and whether the image may be relocated."""
-    with open(path, "rb") as f:
-        data = f.read(4096)
-    pe = struct.unpack_from("<I", data, 0x3C)[0]
-    optional = pe + 24
-    assert struct.unpack_from("<H", data, optional)[0] == 0x20B
-    image_base = struct.unpack_from("<Q", data, optional + 24)[0]
-    size_of_image = struct.unpack_from("<I", data, optional + 56)[0]
-    dll_characteristics = struct.unpack_from("<H", data, optional + 70)[0]
-    return image_base, size_of_image, bool(dll_characteristics & 0x40)
-
-
-def addr2line(tool, module, addresses):
-    """For each address: (routine, line, file) as addr2line resolves it from
-    DWARF -- the outermost routine of the inline chain, the innermost line --
-    or None where it knows no line."""
-    if not addresses:
-        return {}
-    text = subprocess.run([tool, "-a", "-f", "-i", "-e", module],
-                          input="\n".join("0x%x" % a for a in addresses).encode(),
-                          stdout=subprocess.PIPE, check=True).stdout.decode()
-    answers = {}
-    lines = text.split("\n")
-    i = 0
-    current = None
-    first = False
-    while i < len(lines):
-        line = lines[i]
-        if line.startswith("0x"):
-            current = int(line, 16)
-            answers[current] = None
-            first = True
-            i += 1
-            continue
-        if not line or i + 1 >= len(lines):
-            i += 1
-            continue
-        routine, location = line, lines[i + 1]
-        i += 2
-        location = location.split(" (discriminator")[0]
-        file, _, number = location.rpartition(":")
-        if first:
-            first = False
-            if file == "??" or not number.isdigit():
-                answers[current] = None
-                continue
-            answers[current] = [routine, int(number), os.path.basename(file)]
-        elif answers[current] is not None:
-            answers[current][0] = routine
-    return answers
+    return loaded_modules(completed.stderr.decode("latin-1"))
 
 
 def expected_backtrace(address, answer):
@@ -148,16 +90,6 @@ def expected_backtrace(address, answer):
     if line != 0:
         text += " line %d" % line
     return text + " of " + file
-
-
-def split_lines(data):
-    """The report's lines; every line must end with CR LF."""
-    text = data.decode("latin-1")
-    assert text.endswith("\r\n"), repr(text)
-    body = text[:-2].split("\r\n")
-    for line in body:
-        assert "\n" not in line and "\r" not in line, repr(text)
-    return body
 
 
 def check_backtraces(lines, addr2line_tool, modules):
@@ -175,8 +107,8 @@ def check_backtraces(lines, addr2line_tool, modules):
         image_base, size, _ = pe_layout(module)
         inside = [a for a in parsed if load_base <= a < load_base + size]
         covered.update(inside)
-        answers = addr2line(addr2line_tool, module,
-                            [a - load_base + image_base for a in inside])
+        answers = addr2line_positions(addr2line_tool, module,
+                                      [a - load_base + image_base for a in inside])
         for a in inside:
             want = expected_backtrace(a, answers.get(a - load_base + image_base))
             got = lines[parsed.index(a)]
@@ -186,11 +118,3 @@ def check_backtraces(lines, addr2line_tool, modules):
             assert line == "  $%016X" % a, "outside the system's modules: %r" % line
     return parsed
 
-
-def line_of(source, marker):
-    """The number of the source line that carries the marker comment."""
-    with open(source, encoding="utf-8") as f:
-        for number, text in enumerate(f, 1):
-            if marker in text:
-                return number
-    raise AssertionError("marker %r not in %s" % (marker, source))

@@ -25,15 +25,16 @@ from checklist import check, finish  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import probe_runs  # noqa: E402
+import report_reading as reports  # noqa: E402
 
 emulator, objdump, addr2line, libprobe, normlib_path, source = sys.argv[1:7]
-program = probe_runs.Module(libprobe, objdump, addr2line)
-library = probe_runs.Module(normlib_path, objdump, addr2line)
+program = probe_runs.Module(libprobe, addr2line)
+library = probe_runs.Module(normlib_path, addr2line)
 
 
-prompt_line = probe_runs.source_line_of(source, "(out, prompt, 0)")
-read_line = probe_runs.source_line_of(source, "read_real")
-call_line = probe_runs.source_line_of(source, "= fnorm(Q)")
+prompt_line = reports.source_line_of(source, "(out, prompt, 0)")
+read_line = reports.source_line_of(source, "read_real")
+call_line = reports.source_line_of(source, "= fnorm(Q)")
 
 
 def first_instruction(module, address, load_base):
@@ -54,7 +55,7 @@ def check_backtrace(case, lines, bases, expected):
     if not check(exe_base is not None and dll_base is not None,
                  f"{case}: the loader trace gives both load bases", str(bases)):
         return
-    parsed = [probe_runs.BACKTRACE_LINE.fullmatch(l) for l in lines]
+    parsed = [reports.BACKTRACE_LINE.fullmatch(l) for l in lines]
     check(all(parsed), f"{case}: every back-trace line has the line form",
           str([l for l, p in zip(lines, parsed) if not p]))
     for i, (m, line) in enumerate(zip(parsed, lines)):
@@ -111,14 +112,14 @@ def run_time_error_case(case, stdin_bytes, number, statement_line, prompt_expect
         check(clean.out == b"q = ", f"{case}: standard output holds the prompt alone", repr(clean.out))
     for run_ in (clean, traced):
         try:
-            lines = probe_runs.report_lines(run_.err)
+            lines = reports.report_lines(run_.err)
         except AssertionError as e:
             check(False, f"{case}: report lines end with CR LF", str(e))
             return
         if not check(len(lines) == 4 and lines[3] == "",
                      f"{case}: four lines on standard error, the last one empty", str(lines)):
             return
-        m = re.fullmatch(rf"Runtime error {number} at {probe_runs.ADDRESS}", lines[0])
+        m = re.fullmatch(rf"Runtime error {number} at {reports.ADDRESS}", lines[0])
         if not check(m is not None, f"{case}: first line 'Runtime error {number} at $...'", lines[0]):
             return
         check(lines[1].startswith(f"  ${m.group(1)}"),
@@ -127,7 +128,7 @@ def run_time_error_case(case, stdin_bytes, number, statement_line, prompt_expect
             check_backtrace(case, lines[1:3], traced.bases, [(program, "main", statement_line)])
             # The one caller line: main's return into the top-level wrapper,
             # just after the wrapper's call of main.
-            caller = int(probe_runs.BACKTRACE_LINE.fullmatch(lines[2]).group("address"), 16)
+            caller = int(reports.BACKTRACE_LINE.fullmatch(lines[2]).group("address"), 16)
             at = caller - traced.bases[os.path.basename(libprobe).lower()] + program.image_base
             listing = subprocess.run(
                 [objdump, "-d", f"--start-address={at - 5:#x}", f"--stop-address={at:#x}",
@@ -144,11 +145,11 @@ def fault_case(case, stdin_bytes, number, instruction, expected):
         if not check(run_.out.startswith(b"q = "), f"{case}: the prompt, then the report", repr(run_.out)):
             return
         try:
-            lines = probe_runs.report_lines(run_.out[4:])
+            lines = reports.report_lines(run_.out[4:])
         except AssertionError as e:
             check(False, f"{case}: report lines end with CR LF", str(e))
             return
-        m = re.fullmatch(rf"Runtime error {number} at {probe_runs.ADDRESS}", lines[0])
+        m = re.fullmatch(rf"Runtime error {number} at {reports.ADDRESS}", lines[0])
         if not check(m is not None, f"{case}: first line 'Runtime error {number} at $...'", lines[0]):
             return
         check(lines[-1] == "" and "" not in lines[1:-1], f"{case}: one empty line ends the report",

@@ -23,6 +23,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import probe_runs  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import report_reading as reports  # noqa: E402
 
 emulator, quadprobe, libprobe = sys.argv[1:4]
 
@@ -98,7 +100,7 @@ def core_lines(lines):
     """The back-trace lines of the core's routines, without their addresses."""
     keep = []
     for line in lines:
-        m = probe_runs.BACKTRACE_LINE.fullmatch(line)
+        m = reports.BACKTRACE_LINE.fullmatch(line)
         if m and m.group("routine") in ("FNORM", "TRAPEZE_NORMALE"):
             keep.append(line[20:])
     return keep
@@ -119,7 +121,7 @@ def compare(stdin_bytes):
             problems.append(f"known result line wrong: {q.out!r}")
         return problems, ("result", q.out)
     number = l.status
-    q_lines = probe_runs.report_lines(q.err) if q.err.endswith(b"\r\n") else []
+    q_lines = reports.report_lines(q.err) if q.err.endswith(b"\r\n") else []
     cause = q_lines[1] if len(q_lines) > 1 else None
     if q.status != 217 or q.out != b"q = ":
         problems.append(f"Quadprobe: status {q.status}, output {q.out!r}")
@@ -131,7 +133,7 @@ def compare(stdin_bytes):
         problems.append(f"Libprobe's streams: {l.out!r} / {l.err!r}")
     elif not report.startswith(b"Runtime error %d at $" % number):
         problems.append(f"Libprobe's report: {report!r}")
-    elif number in FAULTS and core_lines(q_lines[2:]) != core_lines(probe_runs.report_lines(report)[1:]):
+    elif number in FAULTS and core_lines(q_lines[2:]) != core_lines(reports.report_lines(report)[1:]):
         problems.append(f"core back-trace lines differ: {q.err!r} / {report!r}")
     return problems, ("failure", number)
 

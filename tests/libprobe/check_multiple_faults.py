@@ -18,6 +18,7 @@ from checklist import check, finish  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import probe_runs  # noqa: E402
+import report_reading as reports  # noqa: E402
 
 emulator, program = sys.argv[1:3]
 # (flags, expected number); the flags are MXCSR bits 0 to 5.
@@ -26,9 +27,9 @@ CASES = [(0x01, 207), (0x02, 206), (0x04, 208), (0x08, 205), (0x10, 206), (0x20,
 for code_offset, code in ((0, "C00002B5"), (64, "C00002B4")):
     for flags, number in CASES:
         r = probe_runs.run(emulator, program, b"%d\r\n" % (code_offset + flags))
-        lines = probe_runs.report_lines(r.out) if r.out.endswith(b"\r\n") else [r.out.decode()]
+        lines = reports.report_lines(r.out) if r.out.endswith(b"\r\n") else [r.out.decode()]
         ok = (r.status == number and r.err == b"" and
-              re.fullmatch(rf"Runtime error {number} at {probe_runs.ADDRESS}", lines[0]) is not None
+              re.fullmatch(rf"Runtime error {number} at {reports.ADDRESS}", lines[0]) is not None
               and lines[-1] == "")
         check(ok, f"{code} with flags {flags:#04x}: {number}",
               f"status {r.status}, {r.out!r} {r.err!r}")
