@@ -42,6 +42,16 @@ if(QP_SANITIZE AND NOT WIN32)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Coverage that guides the fuzz targets. The libraries that a fuzz target
+# tests link this privately, so that their own code carries libFuzzer's
+# edge counters and comparison hooks (in the sanitizer build with clang;
+# elsewhere it adds nothing). Programs other than fuzz targets get the
+# hooks' default, empty definitions from the sanitizer runtime.
+add_library(qp_fuzz_coverage INTERFACE)
+if(QP_SANITIZE AND NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_options(qp_fuzz_coverage INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 if(WIN32)
   # The shipped images carry debug information: it names source folders
   # relative to the source tree (and the build tree when that lies outside),

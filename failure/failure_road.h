@@ -34,6 +34,20 @@ struct RecordedRunTimeError {
 // run-time error is recorded, which is emptied first; nothing otherwise.
 void report_recorded_run_time_error();
 
+// Failure reports in progress. A report is begun with the exit status that
+// its failure ends the process with; a fault while it is written is reported
+// once more, in a nested report, and a fault while that nested report is
+// written ends the process at once (end_during_report).
+void begin_report(std::uint16_t exit_status);
+// 0 before the first report, 1 while it is written, 2 or more once a fault
+// inside it is being reported.
+std::uint32_t report_depth();
+// The exit status of the innermost report begun.
+std::uint16_t report_exit_status();
+// Ends the process with the exit status of the innermost report in progress,
+// writing nothing more (no stream is flushed). Never returns.
+[[noreturn]] void end_during_report();
+
 // Raises run-time error N at the given error address and frame: through the
 // exception layer's error hook in Quadprobe's form, otherwise recorded and
 // halted with N. Never returns.

@@ -38,6 +38,7 @@ void report_recorded_run_time_error() {
   // Emptied first, so that a halt from inside the report does not report again.
   const RecordedRunTimeError reported = recorded;
   recorded = {};
+  begin_report(reported.number);
   report_plain_run_time_error(reported);
 }
 

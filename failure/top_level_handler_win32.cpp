@@ -27,7 +27,6 @@ struct PendingException {
 
 PendingException pending{};
 ExceptionObject fault_object{};
-bool report_started = false;
 
 // Makes the exception that reached the wrapper the pending exception.
 void take_exception(const EXCEPTION_RECORD &record, const CONTEXT &fault_context) {
@@ -61,13 +60,14 @@ void take_exception(const EXCEPTION_RECORD &record, const CONTEXT &fault_context
 }
 
 [[noreturn]] void report_and_halt() {
-  report_started = true;
   if (pending.object != nullptr) {
+    begin_report(217);
     // A failed write stops the report; the exit status stays 217 either way.
     report_unhandled_exception(*pending.object, pending.address, pending.callers,
                                pending.caller_count);
     runtime::halt(217);
   }
+  begin_report(pending.number);
   report_plain_fault(pending.number, pending.address, pending.callers, pending.caller_count);
   runtime::halt(pending.number);
 }
@@ -78,9 +78,18 @@ extern "C" EXCEPTION_DISPOSITION top_level_handler(EXCEPTION_RECORD *record,
                                                    void *establisher_frame, CONTEXT *context,
                                                    DISPATCHER_CONTEXT * /*dispatch*/) {
   if ((record->ExceptionFlags & EXCEPTION_UNWINDING) == 0) {
-    if (report_started) {
-      // An exception raised while a report was being written: report it at
-      // once, here, with address-only back-trace lines.
+    // A fault while the report of a fault inside a report is written: the
+    // process ends here, nothing more is written and no further report
+    // begins, however often that report would fault.
+    if (report_depth() >= 2)
+      end_during_report();
+    if (report_depth() == 1) {
+      // An exception raised while a report was being written: reported at
+      // once, here, without unwinding (the stack holds the interrupted
+      // report). The nested report counts from here, so that a fault while
+      // its exception is taken also ends the process, with the status of the
+      // report it interrupted.
+      begin_report(report_exit_status());
       take_exception(*record, *context);
       report_and_halt();
     }

@@ -262,6 +262,44 @@ def _():
     assert 2 <= len(traces) <= 17, len(traces)
 
 
+def routine_at(program, address):
+    """The routine that addr2line names for a run-time address in the program."""
+    module = modules[program][0]
+    answer = module.positions([address])[address]
+    return answer[0] if answer else None
+
+
+@harness.case("a fault inside the report of a fault inside a report ends the process, nothing more")
+def _():
+    # The program fails (an access violation, or run-time error 106), and the
+    # first write of its report faults with a division by zero (the stream
+    # empties its buffer before the write, so that line is lost). The report
+    # of that fault starts at once and writes its first line; its next write
+    # faults with an access violation, which ends the process.
+    for program, scenario, stream, head in [
+            (layer, "twice", "stderr", harness.UNHANDLED_FIRST_LINE),
+            (layer, "twice-io", "stderr", harness.UNHANDLED_FIRST_LINE),
+            (plain, "twice", "stdout", harness.PLAIN_FIRST_LINE),
+            (plain, "twice-io", "stdout", harness.PLAIN_FIRST_LINE)]:
+        run = harness.run(program, [scenario], timeout=30)
+        assert run.stdout.startswith(b"q = "), (scenario, run.stdout)
+        lines = harness.report_lines(run.stdout[4:] if stream == "stdout" else run.stderr)
+        assert len(lines) == 1, (scenario, lines)
+        m = head.fullmatch(lines[0])
+        assert m, (scenario, lines)
+        assert "faulting_write" in (routine_at(program, int(m.groups()[-1], 16)) or ""), lines
+        if program == layer:
+            assert (run.status, run.stdout) == (217, b"q = "), (scenario, run.status, run.stdout)
+        else:
+            # The status of the failure whose report was being written when
+            # the last fault came: the division by zero, 200, not the access
+            # violation's 216 nor the run-time error's 106. The plain fault
+            # report goes to standard output also when the fault came in the
+            # run-time error report on standard error.
+            assert m.group(1) == "200", (scenario, lines)
+            assert (run.status, run.stderr) == (200, b""), (scenario, run.status, run.stderr)
+
+
 @harness.case("missing or damaged debug information: address-only lines, no crash")
 def _():
     strip = addr2line.replace("addr2line", "strip")

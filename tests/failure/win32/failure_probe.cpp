@@ -120,6 +120,34 @@ void raise_broken_object() {
   RaiseException(failure::own_exception_code, EXCEPTION_NONCONTINUABLE, 4, parameters);
 }
 
+// The channels of the streams that the reports use are replaced by one that
+// faults on its first write (an integer division by zero) and on its third
+// (an access violation) and passes the others on; then the program fails: a
+// fault inside its report, and one inside the report of that fault.
+decltype(console::Channel::write) passed_write;
+std::uint32_t report_writes = 0;
+volatile int dividend = 1; // both volatile: GCC computes 1 / x without a division
+volatile int zero_divisor = 0;
+volatile int int_sink;
+
+bool faulting_write(void *handle, const std::uint8_t *bytes, std::uint32_t count,
+                    std::uint32_t *written) {
+  ++report_writes;
+  if (report_writes == 1)
+    int_sink = dividend / zero_divisor;
+  if (report_writes == 3)
+    int_sink = READ_ZERO(nullptr);
+  return passed_write(handle, bytes, count, written);
+}
+
+void make_reports_fault_twice() {
+  console::StandardStreams &streams = console::standard_streams();
+  passed_write = streams.error_output.channel.write;
+  for (console::TextStream *reports :
+       {&streams.std_output, &streams.error_output, &streams.std_error})
+    reports->channel.write = faulting_write;
+}
+
 std::uint16_t io_error_of_scenario() {
   const struct {
     const char *name;
@@ -155,6 +183,10 @@ int main() {
   if (scenario_is("guard")) write_guarded_reads(streams.output);
   if (scenario_is("read-error")) write_read_error(streams.output);
   if (scenario_is("nested")) raise_broken_object();
+  if (scenario_is("twice") || scenario_is("twice-io")) make_reports_fault_twice();
+  if (scenario_is("twice")) sink = READ_ZERO(nullptr);
+  if (scenario_is("twice-io")) console::pending_io_error() = 106;
+  IO_CHECK();
   console::write_text(streams.output, "Surface = done", 0);
   IO_CHECK();
   console::write_line_end(streams.output);
