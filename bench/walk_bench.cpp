@@ -137,11 +137,11 @@ private:
 
 int main(int argc, char **argv) {
   const unsigned saved_mxcsr = _mm_getcsr();
-  std::vector<Path> paths{{"scalar", WalkPath::kScalar, false}, {"sse2", WalkPath::kSse2, false}};
+  std::vector<Path> paths{{"sse2", WalkPath::kSse2, false}};
   if (utrapeze::cpu_supports_avx2()) {
     paths.push_back({"avx2", WalkPath::kAvx2, false});
   }
-  paths.push_back({"FNORM", WalkPath::kScalar, true});
+  paths.push_back({"FNORM", WalkPath::kPlainScalar, true}); // the path FNORM chooses itself
   for (double q : kArguments) {
     if (has_plain_walk(q)) {
       benchmark::RegisterBenchmark(("plain/" + label(q)).c_str(), [q](benchmark::State &state) {

@@ -51,15 +51,13 @@ double walk_with(WalkPath path, double x, double fx, double surface, double b, d
   }
   switch (path) {
   case WalkPath::kPlainScalar:
-    return walk_steps_scalar(x, fx, surface, b, eps, false);
-  case WalkPath::kScalar:
-    return walk_steps_scalar(x, fx, surface, b, eps, true);
+    return walk_steps_scalar(x, fx, surface, b, eps);
   case WalkPath::kSse2:
     return walk_steps_sse2(x, fx, surface, b, eps);
   case WalkPath::kAvx2:
     return walk_steps_avx2(x, fx, surface, b, eps);
   }
-  return walk_steps_scalar(x, fx, surface, b, eps, false);
+  return walk_steps_scalar(x, fx, surface, b, eps);
 }
 
 double walk(double x, double fx, double surface, double b, double eps) {

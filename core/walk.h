@@ -17,8 +17,7 @@ inline constexpr double kIntegrationStep = 1e-05;
 
 enum class WalkPath {
   kPlainScalar, // one step after the other, no early end: any exception masks
-  kScalar,      // one step after the other, ending once the sum has settled
-  kSse2,        // densities two at a time
+  kSse2,        // densities two at a time, ending once the sum has settled
   kAvx2,        // densities four at a time; only on CPUs and systems with AVX2
 };
 
@@ -47,8 +46,7 @@ bool cpu_supports_avx2();
 
 // The steps themselves, for an x above -kZeroDensityBound - eps. Every path
 // stops once x reaches kZeroDensityBound, from where on every trapezoid is +0.
-double walk_steps_scalar(double x, double fx, double surface, double b, double eps,
-                         bool end_when_settled);
+double walk_steps_scalar(double x, double fx, double surface, double b, double eps);
 double walk_steps_sse2(double x, double fx, double surface, double b, double eps);
 double walk_steps_avx2(double x, double fx, double surface, double b, double eps);
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the native benchmark of the core and runs it: FNORM and each walk
-# path (scalar, SSE2, AVX2) against the plain reference walk, in ns per step
+# path (SSE2, AVX2) against the plain reference walk, in ns per step
 # and as ratios. Extra arguments go to Google Benchmark.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

@@ -23,7 +23,7 @@ using utrapeze::WalkPath;
 constexpr double kEpsilon = utrapeze::kIntegrationStep;
 
 std::vector<WalkPath> available_paths() {
-  std::vector<WalkPath> paths{WalkPath::kPlainScalar, WalkPath::kScalar, WalkPath::kSse2};
+  std::vector<WalkPath> paths{WalkPath::kPlainScalar, WalkPath::kSse2};
   if (utrapeze::cpu_supports_avx2()) {
     paths.push_back(WalkPath::kAvx2);
   }

@@ -40,11 +40,9 @@ int main() {
   int mismatches = 0;
   const auto check = [&](double q) {
     const double plain = utrapeze::fnorm_with(WalkPath::kPlainScalar, q);
-    const double results[] = {utrapeze::fnorm_with(WalkPath::kScalar, q),
-                              utrapeze::fnorm_with(WalkPath::kSse2, q),
+    const double results[] = {utrapeze::fnorm_with(WalkPath::kSse2, q),
                               avx2 ? utrapeze::fnorm_with(WalkPath::kAvx2, q) : plain,
                               utrapeze::fnorm_from_checkpoints_with(WalkPath::kPlainScalar, q),
-                              utrapeze::fnorm_from_checkpoints_with(WalkPath::kScalar, q),
                               utrapeze::fnorm_from_checkpoints_with(WalkPath::kSse2, q),
                               avx2 ? utrapeze::fnorm_from_checkpoints_with(WalkPath::kAvx2, q)
                                    : plain,
