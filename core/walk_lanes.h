@@ -60,11 +60,11 @@ group_trapezoids(const D (&f)[U], double eps, double &previous, D (&t)[U]) {
   previous = f[U - 1][N - 1];
 }
 
-// Adds the trapezoids of one group to the sum, in walk order, PerTick of
-// them each time it is called from the density code of the later groups;
-// finish() adds the rest. (Everything is inlined and unrolled, so `next` is
-// a constant at each call and the tests fold away.)
-template <int U, int PerTick> struct SumTicks {
+// Adds the trapezoids of one group to the sum, in walk order, one each time
+// it is called from the density code of the later groups (after each of its
+// operations); finish() adds the rest. (Everything is inlined and unrolled,
+// so `next` is a constant at each call and the tests fold away.)
+template <int U> struct SumTicks {
   const D (&t)[U];
   double surface;
   double before;
@@ -75,10 +75,8 @@ template <int U, int PerTick> struct SumTicks {
     ++next;
   }
   [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void operator()() {
-    for (int a = 0; a < PerTick; ++a) {
-      if (next < N * U) {
-        add_next();
-      }
+    if (next < N * U) {
+      add_next();
     }
   }
   [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void finish() {
@@ -98,7 +96,6 @@ template <int U, bool Tiny, bool SmallK, bool FarOut>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState &s, ConstantRun run,
                                                                   double eps) {
   constexpr int kGroup = N * U;
-  constexpr int kPerTick = 1; // additions per operation of the density code
   const double x0 = s.x;
   const std::int64_t groups = run.steps / kGroup;
   double surface = s.surface;
@@ -127,7 +124,7 @@ template <int U, bool Tiny, bool SmallK, bool FarOut>
     return settled_after(summed * kGroup);
   };
   const auto add_group = [&](int slot) UTRAPEZE_LANES_TARGET {
-    SumTicks<U, kPerTick> sum{trapezoids[slot], surface, before};
+    SumTicks<U> sum{trapezoids[slot], surface, before};
     sum.finish();
     surface = sum.surface;
     before = sum.before;
@@ -153,7 +150,7 @@ template <int U, bool Tiny, bool SmallK, bool FarOut>
     const int t3 = 1 - t2;                  // sum of group g-3
     if (g >= 3 && g < groups) {
       // Steady state.
-      SumTicks<U, kPerTick> sum{trapezoids[t3], surface, before};
+      SumTicks<U> sum{trapezoids[t3], surface, before};
       reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced[r0], sum);
       polynomial_lanes<U>(reduced[r0], sum);
 #pragma GCC unroll 16
