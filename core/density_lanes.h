@@ -17,6 +17,7 @@
 // the instruction set) and UTRAPEZE_LANES_WIDTH (N). Everything lives in an
 // unnamed namespace, so the versions of different files never mix.
 
+#include <bit>
 #include <cstdint>
 #include <immintrin.h>
 
@@ -50,6 +51,49 @@ struct NoTick {
 #endif
 }
 
+// The scalar exponential's case limits (exponential.h) as arguments: its
+// cases test the high word of |t|, and with the low word 0 the double of a
+// high word H is the least |t| whose high word is H. So "high word < H" is
+// |t| < the double of H, and "high word <= H" is |t| < the double of H + 1.
+constexpr double argument_of_high_word(std::uint32_t high) {
+  return std::bit_cast<double>(std::uint64_t{high} << 32);
+}
+// |t| below this: the tiny-argument branch (high word < kHighTiny).
+inline constexpr double kTinyArgument = argument_of_high_word(exp_constants::kHighTiny);
+// |t| below this: k = -1 (high word < kHighOneAndHalfLn2).
+inline constexpr double kKMinusOneArgument =
+    argument_of_high_word(exp_constants::kHighOneAndHalfLn2);
+// |t| below this: k = 0, no reduction (high word <= kHighHalfLn2).
+inline constexpr double kKZeroArgument = argument_of_high_word(exp_constants::kHighHalfLn2 + 1);
+static_assert(kTinyArgument == 0x1p-28 && kKMinusOneArgument == 0x1.0A2B2p+0 &&
+              kKZeroArgument == 0x1.62E43p-2);
+
+// The density argument t = (x*x)*(-0.5) of an abscissa, as the lanes form it.
+constexpr double density_argument(double x) {
+  return (x * x) * -0.5;
+}
+// The scalar exponential's k for an argument t below -kKMinusOneArgument:
+// t/ln2 rounded, as (int)(t*kInvLn2 - 0.5).
+constexpr int reduction_k(double t) {
+  return static_cast<int>(t * exp_constants::kInvLn2 + -0.5);
+}
+
+// Abscissa magnitudes that decide which selections a run's lanes need
+// (walk_lanes.h). t falls as |x| grows and every operation above rounds
+// monotonically, so what a bound gives holds for every |x| beyond it.
+// From kTinyAbscissa on, no lane takes the tiny branch.
+inline constexpr double kTinyAbscissa = 1e-4;
+static_assert(-density_argument(kTinyAbscissa) >= kTinyArgument);
+// From kSmallKAbscissa on, no lane has k = 0 or k = -1: |t| exceeds the k = -1
+// limit, and the rounding gives k <= -2.
+inline constexpr double kSmallKAbscissa = 1.45;
+static_assert(-density_argument(kSmallKAbscissa) >= kKMinusOneArgument &&
+              reduction_k(density_argument(kSmallKAbscissa)) <= -2);
+// Below kFarOutAbscissa, no lane underflows and 2^k stays normal (k >= -1021).
+inline constexpr double kFarOutAbscissa = 37.5;
+static_assert(density_argument(kFarOutAbscissa) >= exp_constants::kUnderflowThreshold &&
+              reduction_k(density_argument(kFarOutAbscissa)) >= -1021);
+
 // The exponential's state between its parts, for U vectors: the
 // reduced argument r = hi - lo with k, and c, the value of the rational
 // approximation's polynomial part.
@@ -58,11 +102,11 @@ template <int U> struct ReducedLanes {
   I underflow[U], tiny[U];
 };
 
-// Tiny: some abscissa may have |x| < 1e-4, where the exponential may take its
-// tiny-argument branch. SmallK: some |x| may be below 1.45, where it may take
-// its k = 0 or k = -1 branches. FarOut: some |x| may reach 37.5, where 2^k is
-// below the normal range or the exponential underflows. Without them those
-// selections are left out.
+// Tiny: some abscissa may have |x| < kTinyAbscissa, where the exponential may
+// take its tiny-argument branch. SmallK: some |x| may be below kSmallKAbscissa,
+// where it may take its k = 0 or k = -1 branches. FarOut: some |x| may reach
+// kFarOutAbscissa, where 2^k is below the normal range or the exponential
+// underflows. Without them those selections are left out.
 //
 // First part: from the abscissae to the reduced argument.
 template <int U, bool Tiny, bool SmallK, bool FarOut, class Tick>
@@ -71,7 +115,7 @@ reduce_lanes(const D (&x)[U], ReducedLanes<U> &out, Tick &tick) {
   using namespace exp_constants;
   const D zero = D{} + 0.0;
   D t[U], argument[U], k[U];
-  UTRAPEZE_EACH(t[u] = (x[u] * x[u]) * -0.5)
+  UTRAPEZE_EACH(t[u] = (x[u] * x[u]) * -0.5) // density_argument
   // The cases of the scalar exponential, from the high word of |t| (t <= 0).
   if constexpr (FarOut) {
     UTRAPEZE_EACH(out.underflow[u] = t[u] < kUnderflowThreshold)
@@ -81,16 +125,16 @@ reduce_lanes(const D (&x)[U], ReducedLanes<U> &out, Tick &tick) {
     UTRAPEZE_EACH(argument[u] = t[u])
   }
   if constexpr (Tiny) {
-    UTRAPEZE_EACH(out.t[u] = t[u]; out.tiny[u] = t[u] > -0x1p-28) // high word < 0x3E300000
+    UTRAPEZE_EACH(out.t[u] = t[u]; out.tiny[u] = t[u] > -kTinyArgument)
   }
   UTRAPEZE_EACH(k[u] = truncate(argument[u] * kInvLn2 + -0.5))
-  // high word <= 0x3FD62E42: k = 0; high word < 0x3FF0A2B2: k = -1. With
+  // |t| below kKZeroArgument: k = 0; below kKMinusOneArgument: k = -1. With
   // k = 0, hi = t and lo = +0, the general formula below reduces to the
   // scalar k = 0 formula operation for operation (2 - c = -(c - 2) exactly).
-  // Without SmallK every |t| exceeds 1.05, so k <= -2 comes from the rounding.
+  // Without SmallK, k <= -2 comes from the rounding (kSmallKAbscissa).
   if constexpr (SmallK) {
-    UTRAPEZE_EACH(k[u] = argument[u] > -0x1.0A2B2p+0 ? zero - 1.0 : k[u])
-    UTRAPEZE_EACH(k[u] = argument[u] > -0x1.62E43p-2 ? zero : k[u])
+    UTRAPEZE_EACH(k[u] = argument[u] > -kKMinusOneArgument ? zero - 1.0 : k[u])
+    UTRAPEZE_EACH(k[u] = argument[u] > -kKZeroArgument ? zero : k[u])
   }
   UTRAPEZE_EACH(out.k[u] = k[u]; out.hi[u] = argument[u] - k[u] * kLn2Hi)
   UTRAPEZE_EACH(out.lo[u] = k[u] * kLn2Lo)

@@ -221,9 +221,9 @@ template <int U>
   const double smallest =
       crosses_zero ? 0.0 : (magnitude_first < magnitude_last ? magnitude_first : magnitude_last);
   const double largest = magnitude_first < magnitude_last ? magnitude_last : magnitude_first;
-  const bool tiny = smallest < 1e-4;
-  const bool small_k = smallest < 1.45;
-  const bool far_out = largest >= 37.5;
+  const bool tiny = smallest < kTinyAbscissa;
+  const bool small_k = smallest < kSmallKAbscissa;
+  const bool far_out = largest >= kFarOutAbscissa;
   if (far_out) {
     // A run lies inside one binade, so it cannot also come near zero.
     return small_k ? walk_run<U, true, true, true>(s, run, eps)
