@@ -14,8 +14,11 @@ struct ConstantRun {
   std::int64_t steps; // 0: take the next step on its own
 };
 
-// Requires x < b, x finite, eps a positive normal double. Also keeps the run
-// below kZeroDensityBound.
+// Requires x < b, x finite, eps a positive normal double. For x >= 0 the run
+// also ends with the step that reaches kZeroDensityBound: each of its steps
+// starts below the bound, and the last one may end at or beyond it (the walk
+// stops there). Pinned by
+// ConstantRun.ARunGoingUpEndsWithTheStepThatReachesTheZeroDensityBound.
 ConstantRun constant_run(double x, double b, double eps);
 
 } // namespace utrapeze

@@ -1,6 +1,14 @@
 #pragma once
 // The standard normal density as the integration evaluates it: the square
 // first, then the factor -1/2, the exponential, and the normalising factor.
+//
+// Accuracy, which the walk's early end relies on (settled_sum.h): while the
+// result is a normal number, density(x) lies within a relative 1e-13 of
+// exp(-x*x/2)/sqrt(2*pi). The rounding of x*x (relative 2^-53) moves the
+// argument x*x/2 by at most 746 * 2^-53 < 8.3e-14 below the zero-density
+// bound, which the exponential turns into the same relative error; its own
+// error is below one ulp (exponential.h), and the factor and the product add
+// two roundings. Pinned by Density.RelativeErrorBelowOneTenthOfAPicoWhileNormal.
 
 #include "core/exponential.h"
 

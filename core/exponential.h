@@ -6,6 +6,10 @@
 // order written, so the results are the same on every build (no FMA, no wider
 // intermediates). Header-only so that the integration loop can inline it and
 // the vector versions can be checked against it.
+//
+// Its results are fdlibm's bit for bit (pinned against a table from Java's
+// StrictMath.exp, which is fdlibm: Exponential.MatchesTheFdlibmReferenceBitForBit),
+// so they carry fdlibm's bound: an error below one ulp of exp(x).
 
 #include <bit>
 #include <cstdint>

@@ -3,13 +3,13 @@
 // trapezoid leaves the sum unchanged, no later trapezoid can change it.
 //
 // Why: for abscissae >= 1 the density falls by a factor of at least
-// 1 - 1e-5 per step, far more than the relative error (< 1e-12) of its
-// evaluation while it is a normal number, so the trapezoids of later full
-// steps are no larger (rounding is monotonic), and the shortened last step,
-// whose width exceeds the step by less than 1e-9 of it, is still smaller
-// than the full step before it. Trapezoids of subnormal densities are below
-// 2^-1000, less than half an ulp of any sum >= 2^-900. Adding a value no
-// larger than one that left the sum unchanged leaves it unchanged.
+// 1 - 1e-5 per step, far more than the relative error of its evaluation
+// (below 1e-13 while it is a normal number, density.h), so the trapezoids of
+// later full steps are no larger (rounding is monotonic), and the shortened
+// last step, whose width exceeds the step by less than 1e-9 of it, is still
+// smaller than the full step before it. Trapezoids of subnormal densities
+// are below 2^-1000, less than half an ulp of any sum >= 2^-900. Adding a
+// value no larger than one that left the sum unchanged leaves it unchanged.
 
 #include "core/signalling_compare.h"
 
