@@ -3,13 +3,16 @@
 checks its structure: machine and subsystem, the export directory field by
 field, the export's address being the core routine FNORM itself, base
 relocations present, no TLS directory and no resources, only system
-libraries imported, the core's debug information kept; and that the module
-definition for hosts names the same export.
+libraries imported, the core's debug information kept with the module's
+upper-case names of the routines' parameters and locals, the integration
+step EPSILON a variable of the writable data holding 1e-05; and that the
+module definition for hosts names the same export.
 
 usage: check_structure.py OBJDUMP Normlib.dll Normlib.def
 """
 import pathlib
 import re
+import struct
 import subprocess
 import sys
 
@@ -117,6 +120,51 @@ if fnorm_symbol:
     line = tool(addr2line, "-e", dll, "0x" + fnorm_symbol.group(1)).strip()
     check(re.search(r"core/utrapeze\.cpp:\d+$", line.replace("\\", "/")) is not None,
           "FNORM's address resolves to a line of core/utrapeze.cpp", line)
+
+# The routines keep the module's upper-case names for their parameters and
+# locals in the debug information (the names a debugger shows).
+def local_names(routine):
+    """The names of the entries directly inside the routine's DW_TAG_subprogram."""
+    info = tool(objdump, "--dwarf=info", dll)
+    names, depth = set(), None
+    for line in info.splitlines():
+        entry = re.match(r"^\s*<(\d+)><[0-9a-f]+>: Abbrev Number: (\d+)(?: \((\w+)\))?", line)
+        if entry:
+            level = int(entry.group(1))
+            if depth is not None and level <= depth and entry.group(2) != "0":
+                if names:
+                    return names
+                depth = None
+            current = (level, entry.group(3))
+            continue
+        m = re.match(r"^\s*<[0-9a-f]+>\s+DW_AT_name\s*:\s*(?:\(indirect string[^)]*\):\s*)?(\S+)$", line)
+        if not m:
+            continue
+        if current[1] == "DW_TAG_subprogram" and m.group(1) == routine:
+            depth = current[0]
+        elif depth is not None and current[0] == depth + 1:
+            names.add(m.group(1))
+    return names
+
+
+for routine, expected in (("TRAPEZE_NORMALE", {"A", "B", "TEMP", "SURFACE", "X"}), ("FNORM", {"Q"})):
+    found = local_names(routine)
+    check(expected <= found, f"{routine}'s parameters and locals named {sorted(expected)}",
+          str(sorted(found)))
+
+# EPSILON: a variable of the library's writable data, initialised to 1e-05
+# from the image.
+section_table = re.findall(r"^\s*(\d+) (\S+)\s+([0-9a-f]+)\s+[0-9a-f]+\s+[0-9a-f]+\s+([0-9a-f]+)\s",
+                           sections, re.M)
+epsilon = re.search(r"\(sec\s+(\d+)\).* 0x([0-9a-f]+) _ZN12_GLOBAL__N_17EPSILONE$",
+                    tool(objdump, "-t", dll), re.M)
+if check(epsilon is not None, "the symbol table holds EPSILON"):
+    index, name, _, file_offset = section_table[int(epsilon.group(1)) - 1]
+    with open(dll, "rb") as f:
+        f.seek(int(file_offset, 16) + int(epsilon.group(2), 16))
+        value = struct.unpack("<d", f.read(8))[0]
+    check(name == ".data" and value == 1e-05, "EPSILON lies in .data and holds 1e-05",
+          f"section {name}, value {value!r}")
 
 # The module definition for hosts' import libraries names the same export.
 definition = open(host_def).read()
