@@ -12,17 +12,9 @@
 #define UTRAPEZE_ROUTINE __attribute__((noipa))
 #endif
 
-// The routines' parameters and locals (A, B, TEMP, SURFACE, X, Q) keep the
-// module's upper-case names: the debug information shows them as the module
-// has always named them, to anyone who reads it with a debugger
-// (normlib_structure checks the names).
 namespace {
-// The integration step, where the module has always kept it: a variable of
-// the image's writable data, initialised from the image, which is where
-// anyone who reads or patches the module's data finds it. Nothing writes it;
-// the section attribute keeps the compiler from moving it to read-only data,
-// and each walk reads it (a volatile load) instead of folding the constant in
-// (normlib_structure checks that it lies in .data and holds 1e-05).
+// The integration step, in the writable data where the module has always kept
+// it (why, and the check: utrapeze.h); the attribute keeps it out of .rdata.
 [[gnu::section(".data")]] double EPSILON = utrapeze::kIntegrationStep;
 } // namespace
 

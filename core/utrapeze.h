@@ -5,6 +5,14 @@
 // Both routines keep their upper-case names in the symbol table and in the
 // debug information, which the failure reports print. Normlib exports FNORM
 // under the lower-case name "fnorm".
+//
+// Kept as the module has always had them, for whoever reads its image and
+// debug information (normlib_structure checks both): the routines'
+// parameters and locals have the module's upper-case names (A, B, TEMP,
+// SURFACE, X, Q); and the step EPSILON is a variable of the image's writable
+// data, initialised from the image, where a debugger or a patch of the data
+// finds it. Nothing writes it, and each walk reads it (a volatile load)
+// instead of folding the constant in.
 
 extern "C" {
 
