@@ -3,8 +3,13 @@
 // the Google Benchmark table it prints ns per step and the speed-up of each
 // path over the plain walk, and for the arguments whose plain walk does not
 // end (or takes days) the cost relative to q = 8 and q = -39. The path rows
-// walk from 0 without the checkpoints; a last table compares FNORM for q > 0,
-// which resumes from them, with the walk of one checkpoint interval.
+// walk from 0 without the checkpoints. A second table gives, for a few q,
+// each row's ns per step as a ratio to the plain walk, to a chain of as many
+// dependent additions as the walk has steps and to the densities of the walk
+// alone (per lane path); FNORM for q > 0 resumes from the checkpoints, so
+// there its steps are those from the last checkpoint, and its add chain and
+// densities are those of that stretch. A last table compares FNORM for q > 0
+// with the walk of one checkpoint interval.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +20,7 @@
 #include <vector>
 #include <xmmintrin.h>
 
+#include "bench/walk_parts.h"
 #include "core/density.h"
 #include "core/utrapeze.h"
 #include "core/walk.h"
@@ -37,6 +43,10 @@ struct Path {
 
 const std::vector<double> kArguments{1.0, 5.0, -5.0, -38.5, -39.0, 8.0, 40.0, 1e300, -1e6};
 
+// The arguments of the ratio table: walks that neither settle early nor cross
+// the stretch of zero densities, so that every step is walked.
+const std::vector<double> kRatioArguments{1.0, 5.0, -5.0, -38.5};
+
 // The plain walk ends in reasonable time for these.
 bool has_plain_walk(double q) {
   return std::fabs(q) <= 40.0;
@@ -44,6 +54,23 @@ bool has_plain_walk(double q) {
 
 double plain_steps(double q) {
   return std::ceil(std::fabs(q) / kEpsilon);
+}
+
+// The walk of q: from q to 0, or from 0 to q.
+double walk_start(double q) {
+  return q < 0.0 ? q : 0.0;
+}
+double walk_end(double q) {
+  return q < 0.0 ? 0.0 : q;
+}
+
+std::int64_t density_sweep(WalkPath path, double a, double b) {
+  return path == WalkPath::kAvx2 ? density_sweep_avx2(a, b) : density_sweep_sse2(a, b);
+}
+
+// Where FNORM's walk for q > 0 starts: the last checkpoint at or below q.
+double resumed_start(double q) {
+  return utrapeze::last_checkpoint_at_or_below(q).x;
 }
 
 std::string label(double q) {
@@ -59,7 +86,7 @@ template <class F> void run_under_probe_mxcsr(benchmark::State &state, double q,
     benchmark::DoNotOptimize(f(q));
   }
   _mm_setcsr(saved);
-  if (has_plain_walk(q)) {
+  if (has_plain_walk(q) && q != 0.0) {
     state.counters["ns_per_step"] =
         benchmark::Counter(plain_steps(q), benchmark::Counter::kIsIterationInvariantRate |
                                                benchmark::Counter::kInvert);
@@ -111,11 +138,16 @@ public:
         if (found == times_ns.end() || ns < found->second) {
           times_ns[name] = ns;
         }
+        const auto worst = worst_ns.find(name);
+        if (worst == worst_ns.end() || ns > worst->second) {
+          worst_ns[name] = ns;
+        }
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times_ns;
+  std::map<std::string, double> worst_ns; // the longest repetition
 
 private:
   static double unit_to_ns(benchmark::TimeUnit unit) {
@@ -164,6 +196,46 @@ int main(int argc, char **argv) {
   _mm_setcsr(kProbeMxcsr);
   const WalkPath fast = utrapeze::preferred_walk_path();
   _mm_setcsr(saved_mxcsr);
+  std::vector<WalkPath> lane_paths{WalkPath::kSse2};
+  if (utrapeze::cpu_supports_avx2()) {
+    lane_paths.push_back(WalkPath::kAvx2);
+  }
+  // The yardsticks of the ratio table. Each sweep must cover the steps of the
+  // walk it stands for.
+  const auto register_yardsticks = [&](const std::string &suffix, double a, double b,
+                                       const std::vector<WalkPath> &sweeps) {
+    const std::int64_t steps = walk_steps(a, b);
+    benchmark::RegisterBenchmark(("addchain/" + suffix).c_str(), [steps](benchmark::State &state) {
+      run_under_probe_mxcsr(state, 0.0, [steps](double) {
+        double term = 1e-6;
+        asm volatile("" : "+x"(term));
+        return add_chain(term, steps);
+      });
+    })->Unit(benchmark::kMicrosecond);
+    for (const WalkPath which : sweeps) {
+      if (density_sweep(which, a, b) != steps) {
+        std::fprintf(stderr, "the densities' sweep from %g to %g misses steps of the walk\n", a, b);
+        return false;
+      }
+      const std::string name = which == WalkPath::kAvx2 ? "avx2" : "sse2";
+      benchmark::RegisterBenchmark(("densities/" + name + "/" + suffix).c_str(),
+                                   [which, a, b](benchmark::State &state) {
+                                     run_under_probe_mxcsr(state, 0.0, [which, a, b](double) {
+                                       return static_cast<double>(density_sweep(which, a, b));
+                                     });
+                                   })
+          ->Unit(benchmark::kMicrosecond);
+    }
+    return true;
+  };
+  for (double q : kRatioArguments) {
+    if (!register_yardsticks(label(q), walk_start(q), walk_end(q), lane_paths)) {
+      return 1;
+    }
+    if (q > 0.0 && !register_yardsticks("resumed/" + label(q), resumed_start(q), q, {fast})) {
+      return 1;
+    }
+  }
   for (const CheckpointCase &c : checkpoint_cases()) {
     const double q = c.q;
     const bool resumed = c.resumed;
@@ -217,6 +289,66 @@ int main(int argc, char **argv) {
                   per_step, ratio);
     }
   }
+
+  // Per step, each row against the plain walk, the add chain and the
+  // densities alone, with the spread of its repetitions (slowest / fastest).
+  const auto &worst = reporter.worst_ns;
+  std::printf("\nper step: each row against the plain walk, a chain of dependent additions and "
+              "the densities alone\n");
+  std::printf("%-10s %-12s %9s %10s %8s %8s %8s %8s\n", "argument", "row", "steps", "ns/step",
+              "spread", "/ plain", "/ add", "/ dens");
+  const std::string preferred = fast == WalkPath::kAvx2 ? "avx2" : "sse2";
+  for (double q : kRatioArguments) {
+    const std::string l = label(q);
+    const double steps = static_cast<double>(walk_steps(walk_start(q), walk_end(q)));
+    const double resumed_steps =
+        q > 0.0 ? static_cast<double>(walk_steps(resumed_start(q), q)) : steps;
+    const auto per_step = [&](const std::string &name, double count) {
+      const auto it = t.find(name);
+      return it == t.end() ? -1.0 : it->second / count;
+    };
+    const double plain = per_step("plain/" + l, steps);
+    const auto row = [&](const char *title, const std::string &name, double count,
+                         const std::string &add, const std::string &densities) {
+      const double ns = per_step(name, count);
+      if (ns < 0.0) {
+        return;
+      }
+      const auto ratio = [&](double yardstick, char(&text)[16]) {
+        if (yardstick > 0.0) {
+          std::snprintf(text, sizeof text, "%.2f", ns / yardstick);
+        } else {
+          std::snprintf(text, sizeof text, "-");
+        }
+      };
+      char to_plain[16];
+      char to_add[16];
+      char to_densities[16];
+      ratio(name.rfind("plain/", 0) == 0 ? -1.0 : plain, to_plain);
+      ratio(add.empty() ? -1.0 : per_step(add, count), to_add);
+      ratio(densities.empty() ? -1.0 : per_step(densities, count), to_densities);
+      std::printf("%-10s %-12s %9.0f %10.3f %7.1f%% %8s %8s %8s\n", l.c_str(), title, count, ns,
+                  100.0 * (worst.at(name) / t.at(name) - 1.0), to_plain, to_add, to_densities);
+    };
+    row("plain", "plain/" + l, steps, "", "");
+    row("add chain", "addchain/" + l, steps, "", "");
+    row("dens sse2", "densities/sse2/" + l, steps, "addchain/" + l, "");
+    row("dens avx2", "densities/avx2/" + l, steps, "addchain/" + l, "");
+    row("sse2", "fnorm/sse2/" + l, steps, "addchain/" + l, "densities/sse2/" + l);
+    row("avx2", "fnorm/avx2/" + l, steps, "addchain/" + l, "densities/avx2/" + l);
+    if (q > 0.0) {
+      row("add resumed", "addchain/resumed/" + l, resumed_steps, "", "");
+      row("dens resumed", "densities/" + preferred + "/resumed/" + l, resumed_steps,
+          "addchain/resumed/" + l, "");
+      row("FNORM", "fnorm/FNORM/" + l, resumed_steps, "addchain/resumed/" + l,
+          "densities/" + preferred + "/resumed/" + l);
+    } else {
+      row("FNORM", "fnorm/FNORM/" + l, steps, "addchain/" + l, "densities/" + preferred + "/" + l);
+    }
+  }
+  std::printf(
+      "FNORM for q > 0 resumes from the last checkpoint: its steps, add chain and densities "
+      "are those from there on\n");
 
   std::printf("\nWalk from 0 resumed from its checkpoints (K = %lld steps apart), against the\n"
               "walk of K steps without them\n",

@@ -194,6 +194,32 @@ template <int U, bool Tiny, bool SmallK, bool FarOut>
   finish_lanes<U, Tiny, SmallK, FarOut>(reduced, density, none);
 }
 
+// Calls body.template operator()<Tiny, SmallK, FarOut>() with the selections
+// that the densities of the abscissae from first to last >= first need.
+template <class Body>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline auto with_selections(double first, double last,
+                                                                         Body &&body) {
+  const double magnitude_first = first < 0.0 ? -first : first;
+  const double magnitude_last = last < 0.0 ? -last : last;
+  const bool crosses_zero = first <= 0.0 && last >= 0.0;
+  const double smallest =
+      crosses_zero ? 0.0 : (magnitude_first < magnitude_last ? magnitude_first : magnitude_last);
+  const double largest = magnitude_first < magnitude_last ? magnitude_last : magnitude_first;
+  const bool tiny = smallest < kTinyAbscissa;
+  const bool small_k = smallest < kSmallKAbscissa;
+  const bool far_out = largest >= kFarOutAbscissa;
+  if (far_out) {
+    // A run lies inside one binade, so it cannot also come near zero.
+    return small_k ? body.template operator()<true, true, true>()
+                   : body.template operator()<false, false, true>();
+  }
+  if (tiny) {
+    return body.template operator()<true, true, false>();
+  }
+  return small_k ? body.template operator()<false, true, false>()
+                 : body.template operator()<false, false, false>();
+}
+
 #undef UTRAPEZE_EACH
 
 } // namespace

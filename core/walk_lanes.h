@@ -213,27 +213,11 @@ template <int U, bool Tiny, bool SmallK, bool FarOut>
 template <int U>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState &s, ConstantRun run,
                                                                   double eps) {
-  const double first = s.x;
   const double last = s.x + static_cast<double>(run.steps + N * U) * run.increment;
-  const double magnitude_first = first < 0.0 ? -first : first;
-  const double magnitude_last = last < 0.0 ? -last : last;
-  const bool crosses_zero = first <= 0.0 && last >= 0.0;
-  const double smallest =
-      crosses_zero ? 0.0 : (magnitude_first < magnitude_last ? magnitude_first : magnitude_last);
-  const double largest = magnitude_first < magnitude_last ? magnitude_last : magnitude_first;
-  const bool tiny = smallest < kTinyAbscissa;
-  const bool small_k = smallest < kSmallKAbscissa;
-  const bool far_out = largest >= kFarOutAbscissa;
-  if (far_out) {
-    // A run lies inside one binade, so it cannot also come near zero.
-    return small_k ? walk_run<U, true, true, true>(s, run, eps)
-                   : walk_run<U, false, false, true>(s, run, eps);
-  }
-  if (tiny) {
-    return walk_run<U, true, true, false>(s, run, eps);
-  }
-  return small_k ? walk_run<U, false, true, false>(s, run, eps)
-                 : walk_run<U, false, false, false>(s, run, eps);
+  return with_selections(
+      s.x, last,
+      [&]<bool Tiny, bool SmallK, bool FarOut>() UTRAPEZE_LANES_TARGET
+      __attribute__((always_inline)) { return walk_run<U, Tiny, SmallK, FarOut>(s, run, eps); });
 }
 
 template <int U>

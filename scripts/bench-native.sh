@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the native benchmark of the core and runs it: FNORM and each walk
-# path (SSE2, AVX2) against the plain reference walk, in ns per step
-# and as ratios. Extra arguments go to Google Benchmark.
+# path (SSE2, AVX2) against the plain reference walk, a chain of
+# dependent additions and the densities alone, in ns per step and as ratios
+# (best of 3 repetitions, with their spread). Extra arguments go to Google
+# Benchmark.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows speed program and Normlib.dll, then measures fnorm under
-# Wine against the reference walk (several rounds of at least 0.2 s per q,
-# about 15 s in all). Extra arguments go to the program.
+# Wine against the reference walk, a chain of dependent additions and the
+# densities alone (5 rounds of at least 0.2 s per row and q, about a minute
+# in all). Extra arguments go to the program.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"

@@ -4,6 +4,13 @@
 // libNormlib.dll.a, the way a host that includes <normlib.h> binds it.
 //
 // For each q the two results must be bit-identical (exit status 1 if not).
+// In the same alternating rounds it times the walk's SSE2 and AVX2 paths from
+// 0 without the checkpoints (the core compiled into this host), a chain of as
+// many dependent additions as the walk has steps and the densities of the
+// walk alone per lane path, and prints each one's ns per step as a ratio to
+// the plain walk, the add chain and the densities. fnorm for q > 0 resumes
+// from the last checkpoint: there its steps are those from the checkpoint on,
+// against the add chain and the densities of that stretch.
 // Each timing is the best of several rounds; a round repeats the call until it
 // has run for at least 0.2 s. The calls run under the probe programs' control
 // words (x87 1332 hex, MXCSR 1900 hex: invalid operation, division by zero and
@@ -28,13 +35,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/walk_parts.h"
 #include "core/walk.h"
+#include "core/walk_checkpoints.h"
 #include "core/walk_with.h"
 #include "tests/core/reference_walk.h"
 
 namespace {
 
-constexpr double kArguments[] = {1.0, 5.0, -5.0, -38.5, 8.0};
+constexpr double kArguments[] = {1.0, 5.0, -5.0, -38.5};
 constexpr int kRounds = 5;
 constexpr double kMinimumRoundSeconds = 0.2;
 
@@ -66,21 +75,6 @@ std::uint64_t bits_of(double x) {
 }
 
 using Function = double (*)(double);
-
-// Steps of the walk for q: the abscissa climbs by repeated addition of the
-// step, exactly as the walk produces it, so the drift of the sum is counted.
-std::uint64_t walk_steps(double q) {
-  if (q == 0.0) {
-    return 0;
-  }
-  const double a = q < 0.0 ? q : 0.0;
-  const double b = q < 0.0 ? 0.0 : q;
-  std::uint64_t steps = 0;
-  for (double x = a; x < b; x = std::min(x + reference::kEpsilon, b)) {
-    ++steps;
-  }
-  return steps;
-}
 
 double seconds_between(LARGE_INTEGER start, LARGE_INTEGER end, LARGE_INTEGER frequency) {
   return static_cast<double>(end.QuadPart - start.QuadPart) /
@@ -204,32 +198,125 @@ void checkpoint_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) 
               best_ns[kCases - 1] / best_ns[4]);
 }
 
-struct Measurement {
-  double reference_ns;
-  double fnorm_ns;
-  double reference_result;
-  double fnorm_result;
-  bool identical;
+// The q being measured, for the parts that need more than q: the steps of its
+// walk, and for q > 0 the last checkpoint at or below q and the steps from it.
+struct Walk {
+  double q;
+  std::int64_t steps;
+  double resumed_from;
+  std::int64_t resumed_steps;
+};
+Walk g_walk{};
+
+double add_chain_of_walk(double q) {
+  return add_chain(q * 1e-6, g_walk.steps);
+}
+double add_chain_resumed(double q) {
+  return add_chain(q * 1e-6, g_walk.resumed_steps);
+}
+double densities_sse2(double q) {
+  return static_cast<double>(q < 0.0 ? density_sweep_sse2(q, 0.0) : density_sweep_sse2(0.0, q));
+}
+double densities_avx2(double q) {
+  return static_cast<double>(q < 0.0 ? density_sweep_avx2(q, 0.0) : density_sweep_avx2(0.0, q));
+}
+double densities_resumed(double q) {
+  return static_cast<double>(utrapeze::preferred_walk_path() == utrapeze::WalkPath::kAvx2
+                                 ? density_sweep_avx2(g_walk.resumed_from, q)
+                                 : density_sweep_sse2(g_walk.resumed_from, q));
+}
+[[gnu::noinline]] double walk_sse2(double q) {
+  return utrapeze::fnorm_with(utrapeze::WalkPath::kSse2, q);
+}
+[[gnu::noinline]] double walk_avx2(double q) {
+  return utrapeze::fnorm_with(utrapeze::WalkPath::kAvx2, q);
+}
+
+// The rows of the table for one q. Each row's ns per step is compared with
+// that of its yardsticks (-1: none); `result` rows compute fnorm(q) and are
+// checked against the reference bit for bit, `sweep` rows return their steps.
+enum Row {
+  kPlain,
+  kAddChain,
+  kDensitiesSse2,
+  kDensitiesAvx2,
+  kWalkSse2,
+  kWalkAvx2,
+  kAddResumed,
+  kDensitiesResumed,
+  kFnorm,
+  kRows
+};
+struct RowSpec {
+  const char *name;
+  Function f;
+  bool avx2_only;
+  bool positive_only;
+  bool resumed; // per step from the last checkpoint (q > 0)
+  bool result;
+  bool sweep;
+  int add;
+  int densities;
+};
+constexpr RowSpec kRowSpecs[kRows] = {
+    {"plain", reference_fnorm, false, false, false, true, false, -1, -1},
+    {"add chain", add_chain_of_walk, false, false, false, false, false, -1, -1},
+    {"dens sse2", densities_sse2, false, false, false, false, true, kAddChain, -1},
+    {"dens avx2", densities_avx2, true, false, false, false, true, kAddChain, -1},
+    {"sse2", walk_sse2, false, false, false, true, false, kAddChain, kDensitiesSse2},
+    {"avx2", walk_avx2, true, false, false, true, false, kAddChain, kDensitiesAvx2},
+    {"add resumed", add_chain_resumed, false, true, true, false, false, -1, -1},
+    {"dens resumed", densities_resumed, false, true, true, false, true, kAddResumed, -1},
+    {"fnorm", fnorm, false, false, false, true, false, kAddChain, kDensitiesSse2},
 };
 
-// Best time per call of each side. Rounds of the two sides alternate so that
-// a change of machine load touches both alike; every round's result is checked.
-Measurement measure(double q, bool quick, LARGE_INTEGER frequency) {
-  const std::uint64_t reference_calls = quick ? 1 : calibrated_calls(reference_fnorm, q, frequency);
-  const std::uint64_t fnorm_calls = quick ? 1 : calibrated_calls(fnorm, q, frequency);
-  const int rounds = quick ? 1 : kRounds;
-  Measurement m{INFINITY, INFINITY, 0.0, 0.0, true};
-  for (int round = 0; round < rounds; ++round) {
-    const Round r = timed_round(reference_fnorm, q, reference_calls, frequency);
-    const Round f = timed_round(fnorm, q, fnorm_calls, frequency);
-    m.reference_ns =
-        std::min(m.reference_ns, 1e9 * r.seconds / static_cast<double>(reference_calls));
-    m.fnorm_ns = std::min(m.fnorm_ns, 1e9 * f.seconds / static_cast<double>(fnorm_calls));
-    m.reference_result = r.last_result;
-    m.fnorm_result = f.last_result;
-    m.identical = m.identical && bits_of(r.last_result) == bits_of(f.last_result);
+// Best and worst time per call of each row for q. Rounds of all rows
+// alternate so that a change of machine load touches them alike; every
+// round's result is checked.
+void measure_rows(double q, bool quick, LARGE_INTEGER frequency, bool (&active)[kRows],
+                  double (&best_ns)[kRows], double (&worst_ns)[kRows], bool &all_identical) {
+  std::uint64_t calls[kRows] = {};
+  for (int r = 0; r < kRows; ++r) {
+    best_ns[r] = INFINITY;
+    worst_ns[r] = 0.0;
+    if (active[r]) {
+      calls[r] = quick ? 1 : calibrated_calls(kRowSpecs[r].f, q, frequency);
+    }
   }
-  return m;
+  for (int round = 0; round < (quick ? 1 : kRounds); ++round) {
+    double expected = 0.0;
+    for (int r = 0; r < kRows; ++r) {
+      if (!active[r]) {
+        continue;
+      }
+      const Round m = timed_round(kRowSpecs[r].f, q, calls[r], frequency);
+      const double ns = 1e9 * m.seconds / static_cast<double>(calls[r]);
+      best_ns[r] = std::min(best_ns[r], ns);
+      worst_ns[r] = std::max(worst_ns[r], ns);
+      if (r == kPlain) {
+        expected = m.last_result;
+      }
+      const auto wanted =
+          kRowSpecs[r].sweep
+              ? static_cast<double>(kRowSpecs[r].resumed ? g_walk.resumed_steps : g_walk.steps)
+              : expected;
+      if ((kRowSpecs[r].result || kRowSpecs[r].sweep) &&
+          bits_of(m.last_result) != bits_of(wanted)) {
+        all_identical = false;
+        std::printf("  MISMATCH (%s): expected %016llX, result %016llX\n", kRowSpecs[r].name,
+                    static_cast<unsigned long long>(bits_of(wanted)),
+                    static_cast<unsigned long long>(bits_of(m.last_result)));
+      }
+    }
+  }
+}
+
+void print_ratio(double ns, int yardstick, const double (&per_step)[kRows]) {
+  if (yardstick < 0 || !(per_step[yardstick] > 0.0)) {
+    std::printf(" %8s", "-");
+  } else {
+    std::printf(" %8.2f", ns / per_step[yardstick]);
+  }
 }
 
 } // namespace
@@ -251,31 +338,66 @@ int main(int argc, char **argv) {
   std::printf(
       "fnorm of Normlib.dll (bound at load time) against the reference walk in this host\n");
   std::printf("control words x87 %04X MXCSR %04X; %s\n", kProbeX87Control, kProbeMxcsr,
-              quick ? "smoke run: one call per side, one round"
+              quick ? "smoke run: one call per row, one round"
                     : "best of 5 rounds, each at least 0.2 s");
-  std::printf("%8s %9s %15s %15s %12s %14s %10s\n", "q", "steps", "reference ns", "fnorm ns",
-              "ref ns/step", "fnorm ns/step", "ref/fnorm");
+  std::printf("per step: each row against the plain walk, a chain of dependent additions and the "
+              "densities alone\n");
+  std::printf("%8s %-12s %9s %14s %10s %8s %8s %8s %8s\n", "q", "row", "steps", "ns per call",
+              "ns/step", "spread", "/ plain", "/ add", "/ dens");
 
   bool all_identical = true;
+  const bool avx2 = utrapeze::cpu_supports_avx2();
   for (const double q : kArguments) {
+    const double a = q < 0.0 ? q : 0.0;
+    const double b = q < 0.0 ? 0.0 : q;
+    g_walk = {q, walk_steps(a, b), 0.0, 0};
+    if (q > 0.0) {
+      g_walk.resumed_from = utrapeze::last_checkpoint_at_or_below(q).x;
+      g_walk.resumed_steps = walk_steps(g_walk.resumed_from, q);
+    }
+    bool active[kRows];
+    for (int r = 0; r < kRows; ++r) {
+      active[r] = (avx2 || !kRowSpecs[r].avx2_only) && (q > 0.0 || !kRowSpecs[r].positive_only);
+    }
+    double best_ns[kRows];
+    double worst_ns[kRows];
     const FpControl saved = current_fp_control();
     load_fp_control({kProbeX87Control, kProbeMxcsr});
-    const Measurement m = measure(q, quick, frequency);
+    const bool preferred_avx2 = utrapeze::preferred_walk_path() == utrapeze::WalkPath::kAvx2;
+    measure_rows(q, quick, frequency, active, best_ns, worst_ns, all_identical);
     load_fp_control(saved);
 
-    const std::uint64_t steps = walk_steps(q);
-    const double per_step = steps > 0 ? static_cast<double>(steps) : 1.0;
-    std::printf("%8g %9llu %15.0f %15.0f %12.3f %14.3f %10.2f\n", q,
-                static_cast<unsigned long long>(steps), m.reference_ns, m.fnorm_ns,
-                m.reference_ns / per_step, m.fnorm_ns / per_step, m.reference_ns / m.fnorm_ns);
-    if (!m.identical) {
-      all_identical = false;
-      std::printf("  MISMATCH: reference %016llX, fnorm %016llX\n",
-                  static_cast<unsigned long long>(bits_of(m.reference_result)),
-                  static_cast<unsigned long long>(bits_of(m.fnorm_result)));
+    double per_step[kRows] = {};
+    std::int64_t steps[kRows] = {};
+    for (int r = 0; r < kRows; ++r) {
+      const bool resumed = kRowSpecs[r].resumed || (r == kFnorm && q > 0.0);
+      steps[r] = resumed ? g_walk.resumed_steps : g_walk.steps;
+      per_step[r] = active[r] ? best_ns[r] / static_cast<double>(steps[r]) : -1.0;
+    }
+    for (int r = 0; r < kRows; ++r) {
+      if (!active[r]) {
+        continue;
+      }
+      RowSpec spec = kRowSpecs[r];
+      if (r == kFnorm) {
+        // fnorm takes the AVX2 path where it can; for q > 0 it walks from
+        // the last checkpoint.
+        spec.add = q > 0.0 ? kAddResumed : kAddChain;
+        spec.densities = q > 0.0          ? kDensitiesResumed
+                         : preferred_avx2 ? kDensitiesAvx2
+                                          : kDensitiesSse2;
+      }
+      std::printf("%8g %-12s %9lld %14.0f %10.3f %7.1f%%", q, spec.name,
+                  static_cast<long long>(steps[r]), best_ns[r], per_step[r],
+                  100.0 * (worst_ns[r] / best_ns[r] - 1.0));
+      print_ratio(per_step[r], r == kPlain ? -1 : kPlain, per_step);
+      print_ratio(per_step[r], spec.add, per_step);
+      print_ratio(per_step[r], spec.densities, per_step);
+      std::printf("\n");
     }
   }
-  std::printf("ns/step of both sides is per step of the reference walk (two exponentials each)\n");
+  std::printf("spread: slowest round over fastest; fnorm for q > 0 resumes from the last "
+              "checkpoint, so its steps, add chain and densities are those from there on\n");
 
   const FpControl saved = current_fp_control();
   load_fp_control({kProbeX87Control, kProbeMxcsr});
