@@ -363,12 +363,12 @@ int main(int argc, char **argv) {
     }
     std::printf("%-24s %14.3f %14.2f\n", c.name, it->second / 1e3, it->second / yardstick->second);
   }
-  const auto today = t.find(checkpoint_label(cases.back()));
+  const auto without = t.find(checkpoint_label(cases.back()));
   const auto resumed_five = t.find(checkpoint_label({"resumed, q=5", 5.0, true}));
-  if (today != t.end() && resumed_five != t.end()) {
+  if (without != t.end() && resumed_five != t.end()) {
     std::printf("fnorm(5): the walk of 500 000 steps without the checkpoints takes %.0f times as "
                 "long as FNORM(5)\n",
-                today->second / resumed_five->second);
+                without->second / resumed_five->second);
   }
   return 0;
 }

@@ -22,7 +22,7 @@
 // A second table times fnorm for q > 0, which resumes the walk from 0 from
 // its checkpoints (one every 1024 steps), against the walk of 1024 steps
 // without them: the core's fast walk compiled into this host, which also
-// gives today's walk to 5 without the checkpoints.
+// gives the walk to 5 without the checkpoints.
 
 #include <windows.h>
 
@@ -123,16 +123,8 @@ std::uint64_t calibrated_calls(Function f, double q, LARGE_INTEGER frequency) {
   return utrapeze::fnorm_with(utrapeze::preferred_walk_path(), q);
 }
 
-constexpr int kCheckpointInterval = 1024;
-
-// The abscissa after `steps` full steps from 0, as the walk produces it.
-double abscissa_after(int steps) {
-  double x = 0.0;
-  for (int i = 0; i < steps; ++i) {
-    x = x + reference::kEpsilon;
-  }
-  return x;
-}
+// The table's labels name the interval.
+static_assert(utrapeze::kCheckpointInterval == 1024);
 
 struct CheckpointCase {
   const char *name;
@@ -145,10 +137,10 @@ struct CheckpointCase {
 // below the abscissa of checkpoint 1: 1024 steps from checkpoint 0, the most
 // any q has left. 1024e-5 itself lies just above checkpoint 1.
 void checkpoint_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) {
-  const double interval = kCheckpointInterval * reference::kEpsilon;
+  const double interval = static_cast<double>(utrapeze::kCheckpointInterval) * reference::kEpsilon;
   const CheckpointCase cases[] = {
       {"walk 1024 steps without", interval, walk_without_checkpoints},
-      {"fnorm longest", std::nextafter(abscissa_after(kCheckpointInterval), 0.0), fnorm},
+      {"fnorm longest", std::nextafter(utrapeze::kWalkCheckpoints[1].x, 0.0), fnorm},
       {"fnorm 1024e-5", interval, fnorm},
       {"fnorm 1", 1.0, fnorm},
       {"fnorm 5", 5.0, fnorm},
