@@ -296,6 +296,12 @@ BACKTRACE_LINE = re.compile(
     r"(?:(?:, )? line (?P<line>\d+) of (?P<file>\S+)|(?:, )? of (?P<file_only>\S+))?")
 
 
+def masked_addresses(data: bytes) -> bytes:
+    """A report's bytes with every address written as $ADDRESS, to compare
+    reports of runs whose modules may lie elsewhere."""
+    return re.sub(rb"\$[0-9A-F]{16}", b"$ADDRESS", data)
+
+
 def report_lines(data: bytes) -> list[str]:
     """The lines of a report; every line must end with CR LF."""
     text = data.decode("latin-1")
