@@ -39,6 +39,7 @@
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
 #include "core/walk_with.h"
+#include "runtime/fp_control.h"
 #include "tests/core/reference_walk.h"
 
 namespace {
@@ -46,24 +47,6 @@ namespace {
 constexpr double kArguments[] = {1.0, 5.0, -5.0, -38.5};
 constexpr int kRounds = 5;
 constexpr double kMinimumRoundSeconds = 0.2;
-
-constexpr std::uint16_t kProbeX87Control = 0x1332;
-constexpr std::uint32_t kProbeMxcsr = 0x1900;
-
-struct FpControl {
-  std::uint16_t x87_control;
-  std::uint32_t mxcsr;
-};
-
-FpControl current_fp_control() {
-  FpControl state{};
-  asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(state.x87_control), "=m"(state.mxcsr));
-  return state;
-}
-
-void load_fp_control(const FpControl &state) {
-  asm volatile("fldcw %0\n\tldmxcsr %1" : : "m"(state.x87_control), "m"(state.mxcsr) : "memory");
-}
 
 std::uint64_t bits_of(double x) {
   return std::bit_cast<std::uint64_t>(x);
@@ -329,7 +312,8 @@ int main(int argc, char **argv) {
 
   std::printf(
       "fnorm of Normlib.dll (bound at load time) against the reference walk in this host\n");
-  std::printf("control words x87 %04X MXCSR %04X; %s\n", kProbeX87Control, kProbeMxcsr,
+  std::printf("control words x87 %04X MXCSR %04X; %s\n", runtime::probe_x87_control_word,
+              runtime::probe_mxcsr,
               quick ? "smoke run: one call per row, one round"
                     : "best of 5 rounds, each at least 0.2 s");
   std::printf("per step: each row against the plain walk, a chain of dependent additions and the "
@@ -353,11 +337,11 @@ int main(int argc, char **argv) {
     }
     double best_ns[kRows];
     double worst_ns[kRows];
-    const FpControl saved = current_fp_control();
-    load_fp_control({kProbeX87Control, kProbeMxcsr});
+    const runtime::FpState saved = runtime::read_fp_state();
+    runtime::reset_fp_control();
     const bool preferred_avx2 = utrapeze::preferred_walk_path() == utrapeze::WalkPath::kAvx2;
     measure_rows(q, quick, frequency, active, best_ns, worst_ns, all_identical);
-    load_fp_control(saved);
+    runtime::load_fp_state(saved);
 
     double per_step[kRows] = {};
     std::int64_t steps[kRows] = {};
@@ -391,9 +375,9 @@ int main(int argc, char **argv) {
   std::printf("spread: slowest round over fastest; fnorm for q > 0 resumes from the last "
               "checkpoint, so its steps, add chain and densities are those from there on\n");
 
-  const FpControl saved = current_fp_control();
-  load_fp_control({kProbeX87Control, kProbeMxcsr});
+  const runtime::FpState saved = runtime::read_fp_state();
+  runtime::reset_fp_control();
   checkpoint_table(quick, frequency, all_identical);
-  load_fp_control(saved);
+  runtime::load_fp_state(saved);
   return all_identical ? 0 : 1;
 }
