@@ -52,16 +52,17 @@ bool has_plain_walk(double q) {
   return std::fabs(q) <= 40.0;
 }
 
-double plain_steps(double q) {
-  return std::ceil(std::fabs(q) / kEpsilon);
-}
-
 // The walk of q: from q to 0, or from 0 to q.
 double walk_start(double q) {
   return q < 0.0 ? q : 0.0;
 }
 double walk_end(double q) {
   return q < 0.0 ? 0.0 : q;
+}
+
+// The steps of the plain walk of q, as the walk produces them.
+double plain_steps(double q) {
+  return static_cast<double>(walk_steps(walk_start(q), walk_end(q)));
 }
 
 std::int64_t density_sweep(WalkPath path, double a, double b) {
@@ -300,7 +301,7 @@ int main(int argc, char **argv) {
   const std::string preferred = fast == WalkPath::kAvx2 ? "avx2" : "sse2";
   for (double q : kRatioArguments) {
     const std::string l = label(q);
-    const double steps = static_cast<double>(walk_steps(walk_start(q), walk_end(q)));
+    const double steps = plain_steps(q);
     const double resumed_steps =
         q > 0.0 ? static_cast<double>(walk_steps(resumed_start(q), q)) : steps;
     const auto per_step = [&](const std::string &name, double count) {
@@ -363,12 +364,12 @@ int main(int argc, char **argv) {
     }
     std::printf("%-24s %14.3f %14.2f\n", c.name, it->second / 1e3, it->second / yardstick->second);
   }
-  const auto today = t.find(checkpoint_label(cases.back()));
+  const auto without = t.find(checkpoint_label(cases.back()));
   const auto resumed_five = t.find(checkpoint_label({"resumed, q=5", 5.0, true}));
-  if (today != t.end() && resumed_five != t.end()) {
+  if (without != t.end() && resumed_five != t.end()) {
     std::printf("fnorm(5): the walk of 500 000 steps without the checkpoints takes %.0f times as "
                 "long as FNORM(5)\n",
-                today->second / resumed_five->second);
+                without->second / resumed_five->second);
   }
   return 0;
 }

@@ -1,20 +1,22 @@
 // Writes walk_checkpoints_table.cpp: the state of the walk from 0 with the
 // step kIntegrationStep after every kCheckpointInterval full steps, up to the
 // first checkpoint at or after the step where the sum has settled. Each step
-// is the plain walk's: the abscissa x + eps, the scalar density of the new
-// abscissa, and the trapezoid ((fx + fx_next) * eps) * 0.5 added to the sum
-// (the plain walk evaluates each density twice, with the same bits). Values
-// are written as hexadecimal floating literals, which are exact. Run
+// is the plain walk's own (single_step, walk_step.h): the abscissa x + eps,
+// the scalar density of the new abscissa, and the trapezoid
+// ((fx + fx_next) * eps) * 0.5 added to the sum; with no end b in reach no
+// step is shortened. Values are written as hexadecimal floating literals,
+// which are exact. Run
 //   build/native/core/walk_checkpoints_generator > core/walk_checkpoints_table.cpp
 
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <xmmintrin.h>
 
 #include "core/density.h"
-#include "core/settled_sum.h"
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
+#include "core/walk_step.h"
 
 int main() {
   // Round to nearest, no flush-to-zero, no denormals-are-zero, all masked.
@@ -29,24 +31,17 @@ int main() {
               "const WalkCheckpoint kWalkCheckpoints[] = {\n",
               static_cast<long long>(utrapeze::kCheckpointInterval),
               static_cast<long long>(2 * utrapeze::kCheckpointInterval));
-  double x = 0.0;
-  double fx = utrapeze::density(x);
-  double surface = 0.0;
+  const double no_end = std::numeric_limits<double>::infinity();
+  utrapeze::WalkState s{0.0, utrapeze::density(0.0), 0.0};
   bool settled = false;
   for (std::int64_t n = 0;; ++n) {
     if (n % utrapeze::kCheckpointInterval == 0) {
-      std::printf("    {%a, %a, %a},\n", x, fx, surface);
+      std::printf("    {%a, %a, %a},\n", s.x, s.fx, s.surface);
       if (settled) {
         break;
       }
     }
-    const double x_next = x + eps;
-    const double fx_next = utrapeze::density(x_next);
-    const double before = surface;
-    surface = before + ((fx + fx_next) * eps) * 0.5;
-    settled = settled || utrapeze::sum_settled(x, before, surface);
-    x = x_next;
-    fx = fx_next;
+    settled = utrapeze::single_step(s, no_end, eps, true) || settled;
   }
   std::printf(
       "};\n"

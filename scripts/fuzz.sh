@@ -25,7 +25,7 @@ out=${QP_FUZZ_OUT:-$top/build/fuzz}
 
 if [ -z "${QP_FUZZ_BUILD:-}" ]; then
   "$top/scripts/setup.sh"
-  (cd "$top" && cmake --preset sanitize >/dev/null && cmake --build --preset sanitize -j 8 >/dev/null)
+  (cd "$top" && cmake --preset sanitize >/dev/null && cmake --build --preset sanitize -j "$(nproc)" >/dev/null)
   build=$top/build/sanitize
 else
   build=$QP_FUZZ_BUILD

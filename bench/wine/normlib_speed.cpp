@@ -22,7 +22,7 @@
 // A second table times fnorm for q > 0, which resumes the walk from 0 from
 // its checkpoints (one every 1024 steps), against the walk of 1024 steps
 // without them: the core's fast walk compiled into this host, which also
-// gives today's walk to 5 without the checkpoints.
+// gives the walk to 5 without the checkpoints.
 
 #include <windows.h>
 
@@ -39,6 +39,7 @@
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
 #include "core/walk_with.h"
+#include "runtime/fp_control.h"
 #include "tests/core/reference_walk.h"
 
 namespace {
@@ -46,24 +47,6 @@ namespace {
 constexpr double kArguments[] = {1.0, 5.0, -5.0, -38.5};
 constexpr int kRounds = 5;
 constexpr double kMinimumRoundSeconds = 0.2;
-
-constexpr std::uint16_t kProbeX87Control = 0x1332;
-constexpr std::uint32_t kProbeMxcsr = 0x1900;
-
-struct FpControl {
-  std::uint16_t x87_control;
-  std::uint32_t mxcsr;
-};
-
-FpControl current_fp_control() {
-  FpControl state{};
-  asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(state.x87_control), "=m"(state.mxcsr));
-  return state;
-}
-
-void load_fp_control(const FpControl &state) {
-  asm volatile("fldcw %0\n\tldmxcsr %1" : : "m"(state.x87_control), "m"(state.mxcsr) : "memory");
-}
 
 std::uint64_t bits_of(double x) {
   return std::bit_cast<std::uint64_t>(x);
@@ -123,16 +106,8 @@ std::uint64_t calibrated_calls(Function f, double q, LARGE_INTEGER frequency) {
   return utrapeze::fnorm_with(utrapeze::preferred_walk_path(), q);
 }
 
-constexpr int kCheckpointInterval = 1024;
-
-// The abscissa after `steps` full steps from 0, as the walk produces it.
-double abscissa_after(int steps) {
-  double x = 0.0;
-  for (int i = 0; i < steps; ++i) {
-    x = x + reference::kEpsilon;
-  }
-  return x;
-}
+// The table's labels name the interval.
+static_assert(utrapeze::kCheckpointInterval == 1024);
 
 struct CheckpointCase {
   const char *name;
@@ -145,10 +120,10 @@ struct CheckpointCase {
 // below the abscissa of checkpoint 1: 1024 steps from checkpoint 0, the most
 // any q has left. 1024e-5 itself lies just above checkpoint 1.
 void checkpoint_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) {
-  const double interval = kCheckpointInterval * reference::kEpsilon;
+  const double interval = static_cast<double>(utrapeze::kCheckpointInterval) * reference::kEpsilon;
   const CheckpointCase cases[] = {
       {"walk 1024 steps without", interval, walk_without_checkpoints},
-      {"fnorm longest", std::nextafter(abscissa_after(kCheckpointInterval), 0.0), fnorm},
+      {"fnorm longest", std::nextafter(utrapeze::kWalkCheckpoints[1].x, 0.0), fnorm},
       {"fnorm 1024e-5", interval, fnorm},
       {"fnorm 1", 1.0, fnorm},
       {"fnorm 5", 5.0, fnorm},
@@ -337,7 +312,8 @@ int main(int argc, char **argv) {
 
   std::printf(
       "fnorm of Normlib.dll (bound at load time) against the reference walk in this host\n");
-  std::printf("control words x87 %04X MXCSR %04X; %s\n", kProbeX87Control, kProbeMxcsr,
+  std::printf("control words x87 %04X MXCSR %04X; %s\n", runtime::probe_x87_control_word,
+              runtime::probe_mxcsr,
               quick ? "smoke run: one call per row, one round"
                     : "best of 5 rounds, each at least 0.2 s");
   std::printf("per step: each row against the plain walk, a chain of dependent additions and the "
@@ -361,11 +337,11 @@ int main(int argc, char **argv) {
     }
     double best_ns[kRows];
     double worst_ns[kRows];
-    const FpControl saved = current_fp_control();
-    load_fp_control({kProbeX87Control, kProbeMxcsr});
+    const runtime::FpState saved = runtime::read_fp_state();
+    runtime::reset_fp_control();
     const bool preferred_avx2 = utrapeze::preferred_walk_path() == utrapeze::WalkPath::kAvx2;
     measure_rows(q, quick, frequency, active, best_ns, worst_ns, all_identical);
-    load_fp_control(saved);
+    runtime::load_fp_state(saved);
 
     double per_step[kRows] = {};
     std::int64_t steps[kRows] = {};
@@ -399,9 +375,9 @@ int main(int argc, char **argv) {
   std::printf("spread: slowest round over fastest; fnorm for q > 0 resumes from the last "
               "checkpoint, so its steps, add chain and densities are those from there on\n");
 
-  const FpControl saved = current_fp_control();
-  load_fp_control({kProbeX87Control, kProbeMxcsr});
+  const runtime::FpState saved = runtime::read_fp_state();
+  runtime::reset_fp_control();
   checkpoint_table(quick, frequency, all_identical);
-  load_fp_control(saved);
+  runtime::load_fp_state(saved);
   return all_identical ? 0 : 1;
 }

@@ -23,7 +23,7 @@ import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 import harness  # noqa: E402
-from harness import check, finish  # noqa: E402
+from harness import check, finish, masked_addresses  # noqa: E402
 
 quadprobe, libprobe, normlib, work = (pathlib.Path(a) for a in sys.argv[1:5])
 
@@ -66,10 +66,6 @@ CASES = [
      [("main", "{program}")]),
 ]
 DESCRIBED = re.compile(r"^  \$[0-9A-F]{16}  (\w+),  line \d+ of (\S+)$")
-
-
-def masked(data):
-    return re.sub(rb"\$[0-9A-F]{16}", b"$ADDRESS", data)
 
 
 def described_routines(report):
@@ -115,8 +111,9 @@ try:
             continue
         for (program, i), run in results.items():
             base = ordinary[program, i]
-            same = (run.status == base.status and masked(run.stdout) == masked(base.stdout)
-                    and masked(run.stderr) == masked(base.stderr))
+            same = (run.status == base.status
+                    and masked_addresses(run.stdout) == masked_addresses(base.stdout)
+                    and masked_addresses(run.stderr) == masked_addresses(base.stderr))
             check(same, f"{name}, {program} {CASES[i][0]!r}: the ordinary folder's report",
                   f"{run.describe()}\nordinary folder: {base.describe()}")
 finally:

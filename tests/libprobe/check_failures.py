@@ -22,7 +22,7 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 import harness  # noqa: E402
-from harness import check, finish  # noqa: E402
+from harness import check, finish, masked_addresses  # noqa: E402
 
 objdump, addr2line, libprobe, normlib_path, source = sys.argv[1:6]
 program = harness.Module(libprobe, addr2line)
@@ -87,17 +87,14 @@ def check_backtrace(case, lines, bases, expected):
                           f"{line!r}, addr2line {answer}")
 
 
-def masked(data):
-    return re.sub(rb"\$[0-9A-F]{16}", b"$ADDRESS", data)
-
-
 def runs(case, stdin_bytes, **kwargs):
     """A clean run (exact streams) and a traced run (load bases); both must
     give the same texts apart from the addresses."""
     clean = harness.run(libprobe, (), stdin_bytes, **kwargs)
     traced = harness.run(libprobe, (), stdin_bytes, loader_trace=True, **kwargs)
-    check(clean.status == traced.status and masked(clean.stdout) == masked(traced.stdout)
-          and masked(clean.stderr) == masked(traced.stderr),
+    check(clean.status == traced.status
+          and masked_addresses(clean.stdout) == masked_addresses(traced.stdout)
+          and masked_addresses(clean.stderr) == masked_addresses(traced.stderr),
           f"{case}: the traced run writes what the clean run writes",
           f"{clean.describe()} / {traced.describe()}")
     return clean, traced

@@ -17,7 +17,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish  # noqa: E402
+from harness import check, finish, import_descriptors  # noqa: E402
 
 objdump, image = sys.argv[1:3]
 
@@ -30,23 +30,7 @@ directories = {m.group(1): (int(m.group(2), 16), int(m.group(3), 16))
 check(directories.get("d") == (0, 0), "no delay-load directory", str(directories.get("d")))
 check(directories.get("b") == (0, 0), "no bound-import directory", str(directories.get("b")))
 
-# The import descriptors: one row of five RVAs/values per library, followed
-# by the library's name and its members.
-section = headers.split("The Import Tables", 1)[1].split("\nThe ", 1)[0]
-descriptors = []
-for block in re.finditer(
-        r"^ ([0-9a-fA-F]{8})\t([0-9a-fA-F]{8}) ([0-9a-fA-F]{8}) ([0-9a-fA-F]{8}) ([0-9a-fA-F]{8}) "
-        r"([0-9a-fA-F]{8})\n\n\tDLL Name: (\S+)\n\tvma:  Hint/Ord Member-Name Bound-To\n((?:\t.*\n)*)",
-        section, re.M):
-    members = [line.split() for line in block.group(8).strip("\n").split("\n") if line.strip()]
-    descriptors.append({
-        "lookup": int(block.group(2), 16),
-        "time_stamp": int(block.group(3), 16),
-        "forwarder_chain": int(block.group(4), 16),
-        "first_thunk": int(block.group(6), 16),
-        "name": block.group(7),
-        "members": members,
-    })
+descriptors = import_descriptors(headers)
 
 names = [d["name"] for d in descriptors]
 print("imported libraries:", ", ".join(names))

@@ -123,9 +123,9 @@ if fnorm_symbol:
 
 # The routines keep the module's upper-case names for their parameters and
 # locals in the debug information (the names a debugger shows).
-def local_names(routine):
-    """The names of the entries directly inside the routine's DW_TAG_subprogram."""
-    info = tool(objdump, "--dwarf=info", dll)
+def local_names(info, routine):
+    """The names of the entries directly inside the routine's DW_TAG_subprogram
+    in objdump's reading of .debug_info."""
     names, depth = set(), None
     for line in info.splitlines():
         entry = re.match(r"^\s*<(\d+)><[0-9a-f]+>: Abbrev Number: (\d+)(?: \((\w+)\))?", line)
@@ -147,8 +147,9 @@ def local_names(routine):
     return names
 
 
+debug_info = tool(objdump, "--dwarf=info", dll)
 for routine, expected in (("TRAPEZE_NORMALE", {"A", "B", "TEMP", "SURFACE", "X"}), ("FNORM", {"Q"})):
-    found = local_names(routine)
+    found = local_names(debug_info, routine)
     check(expected <= found, f"{routine}'s parameters and locals named {sorted(expected)}",
           str(sorted(found)))
 

@@ -1,11 +1,14 @@
 """What the release checks share: the unpacked release folder, the result
 line that the core's bits of FNORM(1.5) give, and import tables read back with
-objdump.
+objdump (harness.import_descriptors).
 """
 import pathlib
-import re
 import struct
 import subprocess
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from harness import import_descriptors  # noqa: E402
 
 
 def release_folder(work, version):
@@ -27,12 +30,5 @@ def imports(objdump, image):
     """The import descriptors of an image: name -> (time stamp, [(hint, name)])."""
     text = subprocess.run([objdump, "-p", str(image)], check=True, capture_output=True,
                           text=True).stdout
-    section = text.split("The Import Tables", 1)[1].split("\nThe ", 1)[0]
-    found = {}
-    for block in re.finditer(
-            r"^ [0-9a-fA-F]{8}\t[0-9a-fA-F]{8} ([0-9a-fA-F]{8}) [0-9a-fA-F]{8} [0-9a-fA-F]{8} "
-            r"[0-9a-fA-F]{8}\n\n\tDLL Name: (\S+)\n\tvma:  Hint/Ord Member-Name Bound-To\n"
-            r"((?:\t.*\n)*)", section, re.M):
-        members = [line.split()[1:] for line in block.group(3).splitlines() if line.strip()]
-        found[block.group(2)] = (int(block.group(1), 16), members)
-    return found
+    return {d["name"]: (d["time_stamp"], [member[1:] for member in d["members"]])
+            for d in import_descriptors(text)}

@@ -1,7 +1,8 @@
 """Support for the Python tests: running a program under Wine with a bounded
 time, reading the failure reports back (report lines, back-trace lines,
 Wine's loader trace, module layout, addr2line's view of an address, source
-lines by marker) and the tally of a test script.
+lines by marker), an image's import descriptors as objdump shows them, and
+the tally of a test script.
 
 Every Wine run gets the environment of scripts/wine-env.sh, read by sourcing
 that fragment as the scripts do. Standard input comes from a pipe fed by a
@@ -295,6 +296,12 @@ BACKTRACE_LINE = re.compile(
     r"(?:(?:, )? line (?P<line>\d+) of (?P<file>\S+)|(?:, )? of (?P<file_only>\S+))?")
 
 
+def masked_addresses(data: bytes) -> bytes:
+    """A report's bytes with every address written as $ADDRESS, to compare
+    reports of runs whose modules may lie elsewhere."""
+    return re.sub(rb"\$[0-9A-F]{16}", b"$ADDRESS", data)
+
+
 def report_lines(data: bytes) -> list[str]:
     """The lines of a report; every line must end with CR LF."""
     text = data.decode("latin-1")
@@ -418,6 +425,27 @@ def check_backtraces(lines: list[str], modules: list[Module]) -> list[int]:
         if a not in covered:
             assert line == "  $%016X" % a, "outside the system's modules: %r" % line
     return addresses
+
+
+IMPORT_DESCRIPTOR = re.compile(
+    r"^ ([0-9a-fA-F]{8})\t([0-9a-fA-F]{8}) ([0-9a-fA-F]{8}) ([0-9a-fA-F]{8}) ([0-9a-fA-F]{8}) "
+    r"([0-9a-fA-F]{8})\n\n\tDLL Name: (\S+)\n\tvma:  Hint/Ord Member-Name Bound-To\n"
+    r"((?:\t.*\n)*)", re.M)
+
+
+def import_descriptors(headers: str) -> list[dict]:
+    """The import descriptors in objdump -p's text of an image, in table
+    order: one row of five RVAs and values per library, then the library's
+    name and one line per import (slot vma, hint or ordinal, name)."""
+    section = headers.split("The Import Tables", 1)[1].split("\nThe ", 1)[0]
+    return [{
+        "lookup": int(block.group(2), 16),
+        "time_stamp": int(block.group(3), 16),
+        "forwarder_chain": int(block.group(4), 16),
+        "first_thunk": int(block.group(6), 16),
+        "name": block.group(7),
+        "members": [line.split() for line in block.group(8).splitlines() if line.strip()],
+    } for block in IMPORT_DESCRIPTOR.finditer(section)]
 
 
 def source_line_of(path, marker: str) -> int:
