@@ -111,7 +111,7 @@ def compare(stdin_bytes):
     problems = []
     if q.status == 0 or l.status == 0:
         if not (q.status == 0 and l.status == 0):
-            problems.append(f"only one ends normally: {q.status} / {l.status}")
+            problems.append(f"only one ends normally: Quadprobe {q.describe()}; Libprobe {l.describe()}")
         elif q.stdout != l.stdout:
             problems.append(f"result lines differ: {q.stdout!r} / {l.stdout!r}")
         elif q.stderr or l.stderr:
