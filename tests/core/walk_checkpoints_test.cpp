@@ -14,6 +14,7 @@
 #include "core/utrapeze.h"
 #include "core/walk.h"
 #include "core/walk_with.h"
+#include "tests/core/available_walk_paths.h"
 #include "tests/core/bits.h"
 #include "tests/core/reference_walk.h"
 
@@ -122,14 +123,6 @@ TEST(WalkCheckpoints, LookupFindsTheLastCheckpointAtOrBelow) {
   }
 }
 
-std::vector<WalkPath> available_paths() {
-  std::vector<WalkPath> paths{WalkPath::kPlainScalar, WalkPath::kSse2};
-  if (utrapeze::cpu_supports_avx2()) {
-    paths.push_back(WalkPath::kAvx2);
-  }
-  return paths;
-}
-
 // The plain walk's fnorm(q). Beyond the density's zero bound every trapezoid
 // is +0 (and from 2^37 on the plain walk's abscissa stops moving), so a walk
 // to a larger q gives the walk to 40.
@@ -174,7 +167,7 @@ TEST(WalkCheckpoints, ResumedWalksGiveThePlainWalksBits) {
   for (double q : arguments_around_checkpoints()) {
     const double expected = plain_fnorm(q);
     for (unsigned control : {saved, 0x1900u}) {
-      for (WalkPath path : available_paths()) {
+      for (WalkPath path : test_paths::available_walk_paths()) {
         _mm_setcsr(control);
         const double result = utrapeze::fnorm_from_checkpoints_with(path, q);
         _mm_setcsr(saved);

@@ -13,6 +13,7 @@
 
 #include "core/density.h"
 #include "core/walk_with.h"
+#include "tests/core/available_walk_paths.h"
 #include "tests/core/bits.h"
 #include "tests/core/reference_walk.h"
 
@@ -22,14 +23,6 @@ using utrapeze::WalkPath;
 
 constexpr double kEpsilon = utrapeze::kIntegrationStep;
 
-std::vector<WalkPath> available_paths() {
-  std::vector<WalkPath> paths{WalkPath::kPlainScalar, WalkPath::kSse2};
-  if (utrapeze::cpu_supports_avx2()) {
-    paths.push_back(WalkPath::kAvx2);
-  }
-  return paths;
-}
-
 // Each path under the default control word (all exceptions masked) and under
 // the probe programs' 0x1900 (invalid, zero-divide, overflow trap: a fault
 // would end the test with SIGFPE).
@@ -37,7 +30,7 @@ void expect_every_path_matches(double q) {
   const double expected = reference::fnorm(q);
   const unsigned saved = _mm_getcsr();
   for (unsigned control : {saved, 0x1900u}) {
-    for (WalkPath path : available_paths()) {
+    for (WalkPath path : test_paths::available_walk_paths()) {
       _mm_setcsr(control);
       const double result = utrapeze::fnorm_with(path, q);
       _mm_setcsr(saved);
@@ -115,7 +108,7 @@ TEST(WalkPaths, GeneralIntervals) {
                                  {-2.5, 3.25},   {-38.7, -38.6}, {6.5, 7.0}};
   for (const auto &interval : intervals) {
     const double expected = reference::trapeze_normale(interval[0], interval[1]);
-    for (WalkPath path : available_paths()) {
+    for (WalkPath path : test_paths::available_walk_paths()) {
       EXPECT_EQ(bits_of(utrapeze::trapeze_normale_with(path, interval[0], interval[1])),
                 bits_of(expected))
           << interval[0] << " .. " << interval[1] << ", path " << static_cast<int>(path);
