@@ -2,6 +2,7 @@
 
 #include <xmmintrin.h>
 
+#include "core/deep_tail.h"
 #include "core/density.h"
 #include "core/signalling_compare.h"
 #include "core/walk_checkpoints.h"
@@ -19,7 +20,22 @@ constexpr unsigned kFastControlValue = 0x1900;
 constexpr unsigned kCheckpointControlMask = 0x7000;
 constexpr unsigned kCheckpointControlValue = 0x1000;
 
+// A lane path, started late where the walk starts deep in the left tail.
+double walk_lane_path(LaneSteps steps, double x, double fx, double surface, double b, double eps) {
+  if (deep_tail_applies(x, surface, b, eps)) {
+    return walk_deep_tail(steps, x, fx, b, eps);
+  }
+  return steps.one_sum(x, fx, surface, b, eps);
+}
+
 } // namespace
+
+LaneSteps lane_steps(WalkPath path) {
+  if (path == WalkPath::kAvx2) {
+    return {walk_steps_avx2, walk_steps_avx2};
+  }
+  return {walk_steps_sse2, walk_steps_sse2};
+}
 
 WalkPath preferred_walk_path() {
   if ((_mm_getcsr() & kFastControlMask) != kFastControlValue) {
@@ -53,9 +69,8 @@ double walk_with(WalkPath path, double x, double fx, double surface, double b, d
   case WalkPath::kPlainScalar:
     return walk_steps_scalar(x, fx, surface, b, eps);
   case WalkPath::kSse2:
-    return walk_steps_sse2(x, fx, surface, b, eps);
   case WalkPath::kAvx2:
-    return walk_steps_avx2(x, fx, surface, b, eps);
+    return walk_lane_path(lane_steps(path), x, fx, surface, b, eps);
   }
   return walk_steps_scalar(x, fx, surface, b, eps);
 }

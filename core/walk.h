@@ -10,6 +10,8 @@
 // steps rounded to nearest, and rounding toward +infinity makes the density
 // beyond kZeroDensityBound the smallest subnormal instead of +0.
 
+#include "core/sum_pair.h"
+
 namespace utrapeze {
 
 // The integration step: the module's EPSILON and the step of every walk.
@@ -49,5 +51,17 @@ bool cpu_supports_avx2();
 double walk_steps_scalar(double x, double fx, double surface, double b, double eps);
 double walk_steps_sse2(double x, double fx, double surface, double b, double eps);
 double walk_steps_avx2(double x, double fx, double surface, double b, double eps);
+
+// The same steps adding each trapezoid to both sums (deep_tail.h).
+SumPair walk_steps_sse2(double x, double fx, SumPair surface, double b, double eps);
+SumPair walk_steps_avx2(double x, double fx, SumPair surface, double b, double eps);
+
+// A lane path's steps with one sum and with two.
+struct LaneSteps {
+  double (*one_sum)(double x, double fx, double surface, double b, double eps);
+  SumPair (*two_sums)(double x, double fx, SumPair surface, double b, double eps);
+};
+// Requires a path other than kPlainScalar.
+LaneSteps lane_steps(WalkPath path);
 
 } // namespace utrapeze

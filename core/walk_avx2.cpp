@@ -14,4 +14,9 @@ UTRAPEZE_LANES_TARGET double walk_steps_avx2(double x, double fx, double surface
   return lanes::walk_steps_lanes<6>(x, fx, surface, b, eps);
 }
 
+UTRAPEZE_LANES_TARGET SumPair walk_steps_avx2(double x, double fx, SumPair surface, double b,
+                                              double eps) {
+  return lanes::walk_steps_lanes<6>(x, fx, surface, b, eps);
+}
+
 } // namespace utrapeze

@@ -3,8 +3,8 @@
 // with a constant increment (constant_run.h) have known abscissae
 // x + j*increment, so their densities do not wait for one another; the
 // trapezoids are then added to the sum one by one in walk order, as in the
-// plain walk. Every other step (binade crossings, the tie region, the
-// shortened last step) is taken on its own. Ends once the sum has settled
+// plain walk (Sum: one double, or the two sums of sum_pair.h). Every other step (binade crossings,
+// the tie region, the shortened last step) is taken on its own. Ends once the sum has settled
 // (settled_sum.h).
 //
 // Included only by the file that instantiates it for one instruction set
@@ -64,10 +64,10 @@ group_trapezoids(const D (&f)[U], double eps, double &previous, D (&t)[U]) {
 // it is called from the density code of the later groups (after each of its
 // operations); finish() adds the rest. (Everything is inlined and unrolled,
 // so `next` is a constant at each call and the tests fold away.)
-template <int U> struct SumTicks {
+template <int U, class Sum> struct SumTicks {
   const D (&t)[U];
-  double surface;
-  double before;
+  Sum surface;
+  Sum before;
   int next = 0;
   [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void add_next() {
     before = surface;
@@ -92,14 +92,14 @@ template <int U> struct SumTicks {
 // the operations of the other two. Each stage works on results of earlier
 // rounds, so the long dependency chains of the exponential and the chain of
 // the sum, whose additions must follow one another in walk order, overlap.
-template <int U, bool Tiny, bool SmallK, bool FarOut>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState &s, ConstantRun run,
-                                                                  double eps) {
+template <int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState<Sum> &s,
+                                                                  ConstantRun run, double eps) {
   constexpr int kGroup = N * U;
   const double x0 = s.x;
   const std::int64_t groups = run.steps / kGroup;
-  double surface = s.surface;
-  double before = surface;
+  Sum surface = s.surface;
+  Sum before = surface;
   double last_density = s.fx; // density at the last abscissa whose trapezoid was added
   std::int64_t summed = 0;    // groups added to the sum
   bool settled = false;
@@ -124,7 +124,7 @@ template <int U, bool Tiny, bool SmallK, bool FarOut>
     return settled_after(summed * kGroup);
   };
   const auto add_group = [&](int slot) UTRAPEZE_LANES_TARGET {
-    SumTicks<U> sum{trapezoids[slot], surface, before};
+    SumTicks<U, Sum> sum{trapezoids[slot], surface, before};
     sum.finish();
     surface = sum.surface;
     before = sum.before;
@@ -150,7 +150,7 @@ template <int U, bool Tiny, bool SmallK, bool FarOut>
     const int t3 = 1 - t2;                  // sum of group g-3
     if (g >= 3 && g < groups) {
       // Steady state.
-      SumTicks<U> sum{trapezoids[t3], surface, before};
+      SumTicks<U, Sum> sum{trapezoids[t3], surface, before};
       reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced[r0], sum);
       polynomial_lanes<U>(reduced[r0], sum);
 #pragma GCC unroll 16
@@ -210,9 +210,9 @@ template <int U, bool Tiny, bool SmallK, bool FarOut>
 
 // Chooses the selections the run's densities need, from the range of its
 // abscissae including the unused lanes past its end.
-template <int U>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState &s, ConstantRun run,
-                                                                  double eps) {
+template <int U, class Sum>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState<Sum> &s,
+                                                                  ConstantRun run, double eps) {
   const double last = s.x + static_cast<double>(run.steps + N * U) * run.increment;
   return with_selections(
       s.x, last,
@@ -220,9 +220,9 @@ template <int U>
       __attribute__((always_inline)) { return walk_run<U, Tiny, SmallK, FarOut>(s, run, eps); });
 }
 
-template <int U>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline double
-walk_steps_lanes(double x, double fx, double surface, double b, double eps) {
+template <int U, class Sum>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline Sum
+walk_steps_lanes(double x, double fx, Sum surface, double b, double eps) {
   WalkState s{x, fx, surface};
   while (less(s.x, b) && less(s.x, kZeroDensityBound)) {
     const ConstantRun run = constant_run(s.x, b, eps);

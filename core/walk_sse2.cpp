@@ -10,4 +10,8 @@ double walk_steps_sse2(double x, double fx, double surface, double b, double eps
   return lanes::walk_steps_lanes<8>(x, fx, surface, b, eps);
 }
 
+SumPair walk_steps_sse2(double x, double fx, SumPair surface, double b, double eps) {
+  return lanes::walk_steps_lanes<8>(x, fx, surface, b, eps);
+}
+
 } // namespace utrapeze

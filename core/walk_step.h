@@ -7,15 +7,18 @@
 
 namespace utrapeze {
 
-struct WalkState {
-  double x;       // current abscissa
-  double fx;      // density at x
-  double surface; // sum of the trapezoids so far
+// Sum: a double, or the two sums of sum_pair.h.
+template <class Sum = double> struct WalkState {
+  double x;    // current abscissa
+  double fx;   // density at x
+  Sum surface; // sum of the trapezoids so far
 };
+template <class Sum> WalkState(double, double, Sum) -> WalkState<Sum>;
 
 // Takes the step from s.x; returns true when end_when_settled is set and the
 // sum can no longer change.
-[[gnu::always_inline]] inline bool single_step(WalkState &s, double b, double eps,
+template <class Sum>
+[[gnu::always_inline]] inline bool single_step(WalkState<Sum> &s, double b, double eps,
                                                bool end_when_settled) {
   double x_next = s.x + eps;
   double width = eps;
@@ -26,7 +29,7 @@ struct WalkState {
     shortened = true;
   }
   const double fx_next = density(x_next);
-  const double before = s.surface;
+  const Sum before = s.surface;
   s.surface = before + ((s.fx + fx_next) * width) * 0.5;
   const bool settled = end_when_settled && !shortened && sum_settled(s.x, before, s.surface);
   s.x = x_next;
