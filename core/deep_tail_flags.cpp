@@ -33,11 +33,13 @@ void raise_skipped_flags(double x, double fx, double eps) {
   if (!less_equal(x, kDenormalLimit)) {
     return;
   }
+  // The sum is kept, so that every trapezoid and addition is computed.
   WalkState s{x, fx, 0.0};
   for (;;) {
     const double f = s.fx;
     single_step(s, 0.0, eps, false);
     if (!less((f + s.fx) * eps, 0x1p-1021)) {
+      opaque(s.surface);
       return;
     }
   }

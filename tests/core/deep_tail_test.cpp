@@ -1,0 +1,316 @@
+// The late start of walks deep in the left tail (core/deep_tail.h): its
+// abscissa against the plain steps, its bound against the plain walk's sum
+// there, the results and the status flags of every lane path against the
+// plain walk, and the fallbacks through the starts that tests may choose.
+
+#include "core/deep_tail.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <vector>
+#include <xmmintrin.h>
+
+#include "core/deep_tail_bound.h"
+#include "core/deep_tail_flags.h"
+#include "core/density.h"
+#include "core/walk.h"
+#include "core/walk_with.h"
+#include "tests/core/available_walk_paths.h"
+#include "tests/core/bits.h"
+
+namespace {
+
+using utrapeze::DeepTailOutcome;
+using utrapeze::WalkPath;
+
+constexpr double kEpsilon = utrapeze::kIntegrationStep;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kFirst = utrapeze::kDeepTailStarts.first;
+constexpr double kDeeper = utrapeze::kDeepTailStarts.deeper;
+constexpr unsigned kFlags = 0x3F;
+
+std::vector<WalkPath> lane_paths() {
+  std::vector<WalkPath> paths;
+  for (WalkPath path : test_paths::available_walk_paths()) {
+    if (path != WalkPath::kPlainScalar) {
+      paths.push_back(path);
+    }
+  }
+  return paths;
+}
+
+// Random arguments in [low, high), fixed seed.
+std::vector<double> random_arguments(int count, double low, double high, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> argument(low, high);
+  std::vector<double> arguments;
+  for (int i = 0; i < count; ++i) {
+    arguments.push_back(argument(random));
+  }
+  return arguments;
+}
+
+// The oracle of the start: the plain steps x + eps until x >= -start.
+double stepped_start(double x, double start) {
+  while (x < -start) {
+    x = x + kEpsilon;
+  }
+  return x;
+}
+
+TEST(DeepTail, StartAbscissaMatchesThePlainSteps) {
+  std::vector<double> arguments = random_arguments(120, -38.6, -kFirst, 20261225);
+  for (double q : {-38.625, std::nextafter(-38.625, 0.0), -32.0, std::nextafter(-32.0, -kInf),
+                   std::nextafter(-32.0, 0.0), -16.0, std::nextafter(-16.0, 0.0), -13.0 - kEpsilon,
+                   std::nextafter(-kFirst, -kInf), -kFirst - kEpsilon, -kFirst - 1.5 * kEpsilon}) {
+    arguments.push_back(q);
+  }
+  for (double start : {kFirst, kDeeper, 2.0, 20.0}) {
+    for (double q : arguments) {
+      if (q < -start) {
+        ASSERT_EQ(bits_of(utrapeze::deep_tail_start(q, kEpsilon, start)),
+                  bits_of(stepped_start(q, start)))
+            << std::hexfloat << "q = " << q << ", start " << start;
+      }
+    }
+  }
+}
+
+// The plain walk's sum where the late start begins (the walk of a fast path
+// from q ending there: the walk to an abscissa of its own ends on it with a
+// full step) lies within [0, U], and not far below U/2: U is not loose.
+TEST(DeepTail, BoundHoldsOverThePlainWalksSumThere) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(0x1900);
+  const WalkPath path = utrapeze::preferred_walk_path();
+  std::vector<double> arguments = random_arguments(100, -38.6, -kFirst, 7);
+  arguments.push_back(-38.625);
+  arguments.push_back(-38.6);
+  for (double start : {kFirst, kDeeper}) {
+    for (double q : arguments) {
+      if (!(q < -start)) {
+        continue;
+      }
+      const double x_m = utrapeze::deep_tail_start(q, kEpsilon, start);
+      const double bound = utrapeze::deep_tail_bound(x_m, kEpsilon);
+      const double reached = utrapeze::walk_with(path, q, utrapeze::density(q), 0.0, x_m, kEpsilon);
+      EXPECT_GE(reached, 0.0);
+      EXPECT_LE(reached, bound) << std::hexfloat << "q = " << q << ", start " << start;
+      if (q < -start - 1.0) {
+        EXPECT_GT(reached, 0.4 * bound) << std::hexfloat << "q = " << q << ", start " << start;
+      }
+    }
+  }
+  _mm_setcsr(saved);
+}
+
+struct Call {
+  double result;
+  unsigned flags;
+};
+
+// fnorm on a path under a control word, from cleared status flags.
+Call call_fnorm(WalkPath path, double q, unsigned control) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(control & ~kFlags);
+  const double result = utrapeze::fnorm_with(path, q);
+  const unsigned flags = _mm_getcsr() & kFlags;
+  _mm_setcsr(saved);
+  return {result, flags};
+}
+
+// Every lane path under the default control word and the probe programs'
+// 0x1900: the plain walk's bits and status flags.
+void expect_plain_walk(double q) {
+  const Call plain = call_fnorm(WalkPath::kPlainScalar, q, 0x1F80);
+  for (unsigned control : {0x1F80u, 0x1900u}) {
+    for (WalkPath path : lane_paths()) {
+      const Call fast = call_fnorm(path, q, control);
+      EXPECT_EQ(bits_of(fast.result), bits_of(plain.result))
+          << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path) << ", MXCSR "
+          << control;
+      EXPECT_EQ(fast.flags, plain.flags) << std::hexfloat << "q = " << q << ", path "
+                                         << static_cast<int>(path) << ", MXCSR " << control;
+    }
+  }
+}
+
+double above(double x) {
+  return std::nextafter(x, 0.0);
+}
+double below(double x) {
+  return std::nextafter(x, -kInf);
+}
+
+// Either side of the starts, the binade edges, where the density and the
+// trapezoids are subnormal or +0, and arguments of no end (the plain walk
+// there is the scalar path's).
+TEST(DeepTail, TableMatchesThePlainWalkWithItsFlags) {
+  const double arguments[] = {
+      -kFirst, below(-kFirst), above(-kFirst), below(-kDeeper), -16.0,  below(-16.0), above(-16.0),
+      -32.0,   below(-32.0),   above(-32.0),   -37.0,           -37.62, -38.0,        -38.5,
+      -38.6,   -38.625,        below(-38.625), above(-38.625),  -100.0, -1e150,       -kInf};
+  for (double q : arguments) {
+    expect_plain_walk(q);
+  }
+}
+
+// b(x) of deep_tail_flags.h: the first step's trapezoid before its halving.
+double first_doubled_trapezoid(double x) {
+  return (utrapeze::density(x) + utrapeze::density(x + kEpsilon)) * kEpsilon;
+}
+
+// The largest x in [low, high] with b(x) < limit, by bisection over the
+// ordered bit patterns of the negative doubles.
+double last_below(double limit, double low, double high) {
+  std::uint64_t near_zero = bits_of(high);
+  std::uint64_t deep = bits_of(low);
+  while (deep - near_zero > 1) {
+    const std::uint64_t middle = near_zero + (deep - near_zero) / 2;
+    if (first_doubled_trapezoid(std::bit_cast<double>(middle)) < limit) {
+      deep = middle;
+    } else {
+      near_zero = middle;
+    }
+  }
+  return std::bit_cast<double>(deep);
+}
+
+TEST(DeepTail, FlagLimitsAreWhereTheFirstTrapezoidTurnsSubnormal) {
+  EXPECT_EQ(bits_of(last_below(0x1p-1022, -38.7, -37.0)), bits_of(utrapeze::kUnderflowLimit));
+  EXPECT_EQ(bits_of(last_below(0x1p-1021, -38.7, -37.0)), bits_of(utrapeze::kDenormalLimit));
+  EXPECT_LT(first_doubled_trapezoid(utrapeze::kUnderflowLimit), 0x1p-1022);
+  EXPECT_GE(first_doubled_trapezoid(above(utrapeze::kUnderflowLimit)), 0x1p-1022);
+  EXPECT_LT(first_doubled_trapezoid(utrapeze::kDenormalLimit), 0x1p-1021);
+  EXPECT_GE(first_doubled_trapezoid(above(utrapeze::kDenormalLimit)), 0x1p-1021);
+  // The rise along the walk that the limits rely on, stepping through them.
+  double previous = 0.0;
+  for (double x = -37.4; x < -37.25; x = x + kEpsilon) {
+    const double b = first_doubled_trapezoid(x);
+    ASSERT_GE(b, previous) << std::hexfloat << x;
+    previous = b;
+  }
+}
+
+// Between the limits the densities are normal and a trapezoid is subnormal
+// while b < 2^-1021; halving b is exact where its last bit is 0. Finds a
+// first abscissa whose walk never rounds there (underflow stays clear) and
+// one whose walk does.
+double window_argument(bool rounds) {
+  for (double q = utrapeze::kDenormalLimit; q > utrapeze::kUnderflowLimit; q = below(q)) {
+    bool any_odd = false;
+    for (double x = q; first_doubled_trapezoid(x) < 0x1p-1021; x = x + kEpsilon) {
+      any_odd = any_odd || (bits_of(first_doubled_trapezoid(x)) & 1) != 0;
+    }
+    if (any_odd == rounds) {
+      return q;
+    }
+  }
+  ADD_FAILURE() << "no such argument";
+  return utrapeze::kDenormalLimit;
+}
+
+TEST(DeepTail, FlagsMatchThePlainWalkAtTheirLimits) {
+  const double without_underflow = window_argument(false);
+  const double with_underflow = window_argument(true);
+  const struct {
+    double q;
+    bool underflow;
+    bool denormal;
+  } cases[] = {{above(utrapeze::kDenormalLimit), false, false},
+               {utrapeze::kDenormalLimit, false, true},
+               {without_underflow, false, true},
+               {with_underflow, true, true},
+               {above(utrapeze::kUnderflowLimit), true, true},
+               {utrapeze::kUnderflowLimit, true, true},
+               {-37.61588706913768, true, true}, // the density turns subnormal
+               {-38.5755, true, true}};          // the density turns +0
+  for (const auto &c : cases) {
+    const Call plain = call_fnorm(WalkPath::kPlainScalar, c.q, 0x1900);
+    EXPECT_EQ((plain.flags & 0x10) != 0, c.underflow) << std::hexfloat << c.q;
+    EXPECT_EQ((plain.flags & 0x02) != 0, c.denormal) << std::hexfloat << c.q;
+    expect_plain_walk(c.q);
+  }
+}
+
+// A few thousand arguments, each walked on the preferred path and every 8th
+// on each other lane path too: the walk starts at the first start, the sums
+// meet there, and the paths agree; every 50th against the whole walk of the
+// preferred path with one sum (the plain walk's bits, walk_paths_test).
+TEST(DeepTail, RandomArgumentsMeetAtTheFirstStartOnEveryPath) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(0x1900);
+  const WalkPath preferred = utrapeze::preferred_walk_path();
+  const std::vector<double> arguments = random_arguments(2000, -38.6, -kFirst, 20261226);
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const double q = arguments[i];
+    const double fq = utrapeze::density(q);
+    const auto late = [&](WalkPath path) {
+      DeepTailOutcome outcome = DeepTailOutcome::kFullWalk;
+      const double sum = utrapeze::walk_deep_tail(utrapeze::lane_steps(path), q, fq, 0.0, kEpsilon,
+                                                  utrapeze::kDeepTailStarts, &outcome);
+      EXPECT_EQ(outcome, DeepTailOutcome::kFirstStart)
+          << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path);
+      return sum;
+    };
+    const double expected = late(preferred);
+    for (WalkPath path : lane_paths()) {
+      if (path != preferred && i % 8 == 0) {
+        ASSERT_EQ(bits_of(late(path)), bits_of(expected))
+            << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path);
+      }
+    }
+    if (i % 50 == 0) {
+      const double whole = utrapeze::lane_steps(preferred).one_sum(q, fq, 0.0, 0.0, kEpsilon);
+      ASSERT_EQ(bits_of(expected), bits_of(whole)) << std::hexfloat << q;
+    }
+  }
+  _mm_setcsr(saved);
+}
+
+// Starts nearer 0, where the sums do not meet: the deeper start or the whole
+// walk gives the result, with the plain walk's bits and flags.
+TEST(DeepTail, FallbacksKeepThePlainWalksBits) {
+  const struct {
+    double q;
+    utrapeze::DeepTailStarts starts;
+    DeepTailOutcome outcome;
+  } cases[] = {{-20.0, {5.0, kDeeper}, DeepTailOutcome::kDeeperStart},
+               {-38.6, {2.0, kDeeper}, DeepTailOutcome::kDeeperStart},
+               {-7.0, {2.0, 4.0}, DeepTailOutcome::kFullWalk},
+               {-38.0, {1.0, 3.0}, DeepTailOutcome::kFullWalk},
+               {-4.5, {2.0, 5.0}, DeepTailOutcome::kFullWalk}};
+  for (const auto &c : cases) {
+    const Call plain = call_fnorm(WalkPath::kPlainScalar, c.q, 0x1900);
+    for (WalkPath path : lane_paths()) {
+      const unsigned saved = _mm_getcsr();
+      _mm_setcsr(0x1900);
+      DeepTailOutcome outcome = DeepTailOutcome::kFirstStart;
+      const double sum =
+          utrapeze::walk_deep_tail(utrapeze::lane_steps(path), c.q, utrapeze::density(c.q), 0.0,
+                                   kEpsilon, c.starts, &outcome);
+      const double result = 0.5 - sum;
+      const unsigned flags = _mm_getcsr() & kFlags;
+      _mm_setcsr(saved);
+      EXPECT_EQ(outcome, c.outcome) << c.q << ", path " << static_cast<int>(path);
+      EXPECT_EQ(bits_of(result), bits_of(plain.result))
+          << c.q << ", path " << static_cast<int>(path);
+      EXPECT_EQ(flags, plain.flags) << c.q << ", path " << static_cast<int>(path);
+    }
+  }
+}
+
+TEST(DeepTail, AppliesOnlyToWalksFromBelowTheFirstStartToZeroOrBeyond) {
+  EXPECT_TRUE(utrapeze::deep_tail_applies(below(-kFirst), 0.0, 0.0, kEpsilon));
+  EXPECT_TRUE(utrapeze::deep_tail_applies(-38.6, 0.0, 1.5, kEpsilon));
+  EXPECT_FALSE(utrapeze::deep_tail_applies(-kFirst, 0.0, 0.0, kEpsilon));
+  EXPECT_FALSE(utrapeze::deep_tail_applies(-20.0, 1e-30, 0.0, kEpsilon));
+  EXPECT_FALSE(utrapeze::deep_tail_applies(-20.0, 0.0, -1e-300, kEpsilon));
+  EXPECT_FALSE(utrapeze::deep_tail_applies(-20.0, 0.0, 0.0, 2e-5));
+}
+
+} // namespace
