@@ -8,19 +8,24 @@
 // dependent additions as the walk has steps and to the densities of the walk
 // alone (per lane path); FNORM for q > 0 resumes from the checkpoints, so
 // there its steps are those from the last checkpoint, and its add chain and
-// densities are those of that stretch. A last table compares FNORM for q > 0
-// with the walk of one checkpoint interval.
+// densities are those of that stretch. A third table compares FNORM for q > 0
+// with the walk of one checkpoint interval. A last one sets the walks that
+// start late, below -9.5 (deep_tail.h), against the walk from -9.5 on the
+// same path, and the late walk with two sums against the same walk with one.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
 #include <xmmintrin.h>
 
 #include "bench/walk_parts.h"
+#include "core/deep_tail.h"
+#include "core/deep_tail_bound.h"
 #include "core/density.h"
 #include "core/utrapeze.h"
 #include "core/walk.h"
@@ -124,6 +129,54 @@ std::string checkpoint_label(const CheckpointCase &c) {
     ch = ch == ' ' || ch == ',' ? '_' : ch;
   }
   return "checkpoints/" + name;
+}
+
+// The walks deep in the left tail. Each path's fnorm for these q against its
+// fnorm(-9.5), which walks from q itself; every q below starts late, at the
+// first abscissa at or above -9.5.
+struct DeepCase {
+  const char *name;
+  double q;
+};
+const std::vector<DeepCase> kDeepCases{
+    {"-9.5", -utrapeze::kDeepTailStarts.first},
+    {"-9.5-ulp", std::nextafter(-utrapeze::kDeepTailStarts.first, -1.0 / 0.0)},
+    {"-20", -20.0},
+    {"-38.5", -38.5},
+    {"-1e6", -1e6},
+    {"-inf", -std::numeric_limits<double>::infinity()}};
+
+// The late walk of q = -20 on a lane path from the start of the given
+// magnitude, with two sums (0 and U) or with one.
+double late_walk(utrapeze::LaneSteps steps, double start, bool two_sums) {
+  const double eps = utrapeze::kIntegrationStep;
+  const double x = utrapeze::deep_tail_start(-20.0, eps, start);
+  const double fx = utrapeze::density(x);
+  if (two_sums) {
+    return steps
+        .two_sums(x, fx,
+                  utrapeze::SumPair{utrapeze::SumLanes{0.0, utrapeze::deep_tail_bound(x, eps)}},
+                  0.0, eps)
+        .low();
+  }
+  return steps.one_sum(x, fx, 0.0, 0.0, eps);
+}
+
+struct LateWalkCase {
+  const char *name;
+  double start;
+  bool two_sums;
+};
+const std::vector<LateWalkCase> kLateWalkCases{{"one sum from -9.5", 9.5, false},
+                                               {"two sums from -9.5", 9.5, true},
+                                               {"two sums from -13", 13.0, true}};
+
+std::string late_label(const char *path, const char *name) {
+  std::string label = std::string("late/") + path + "/" + name;
+  for (char &ch : label) {
+    ch = ch == ' ' ? '_' : ch;
+  }
+  return label;
 }
 
 // Keeps the time per iteration of every run, by name: the shortest of its
@@ -253,6 +306,36 @@ int main(int argc, char **argv) {
     })->Unit(benchmark::kMicrosecond);
   }
 
+  for (const Path &path : paths) {
+    const WalkPath which = path.path;
+    const bool exported = path.exported;
+    for (const DeepCase &c : kDeepCases) {
+      const double q = c.q;
+      benchmark::RegisterBenchmark(late_label(path.name, c.name).c_str(),
+                                   [q, which, exported](benchmark::State &state) {
+                                     run_under_probe_mxcsr(state, q, [which, exported](double x) {
+                                       return exported ? FNORM(x) : utrapeze::fnorm_with(which, x);
+                                     });
+                                   })
+          ->Unit(benchmark::kMillisecond);
+    }
+    if (exported) {
+      continue;
+    }
+    for (const LateWalkCase &c : kLateWalkCases) {
+      const utrapeze::LaneSteps steps = utrapeze::lane_steps(which);
+      const double start = c.start;
+      const bool two = c.two_sums;
+      benchmark::RegisterBenchmark(late_label(path.name, c.name).c_str(),
+                                   [steps, start, two](benchmark::State &state) {
+                                     run_under_probe_mxcsr(state, 0.0, [steps, start, two](double) {
+                                       return late_walk(steps, start, two);
+                                     });
+                                   })
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+
   benchmark::Initialize(&argc, argv);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -371,5 +454,37 @@ int main(int argc, char **argv) {
                 "long as FNORM(5)\n",
                 without->second / resumed_five->second);
   }
+
+  std::printf("\nWalks deep in the left tail, started late below -9.5, against fnorm(-9.5) on the "
+              "same path\n");
+  std::printf("%-8s %-10s %12s %12s %8s\n", "path", "q", "ms per call", "/ fnorm(-9.5)", "spread");
+  for (const Path &path : paths) {
+    const auto yardstick = t.find(late_label(path.name, kDeepCases.front().name));
+    for (const DeepCase &c : kDeepCases) {
+      const std::string name = late_label(path.name, c.name);
+      const auto it = t.find(name);
+      if (it == t.end() || yardstick == t.end()) {
+        continue;
+      }
+      std::printf("%-8s %-10s %12.3f %12.3f %7.1f%%\n", path.name, c.name, it->second / 1e6,
+                  it->second / yardstick->second, 100.0 * (worst.at(name) / it->second - 1.0));
+    }
+  }
+  std::printf("\nThe late walk of q = -20 (to 0) with two sums against the same walk with one\n");
+  std::printf("%-8s %-20s %12s %12s %8s\n", "path", "walk", "ms per call", "/ one sum", "spread");
+  for (const Path &path : paths) {
+    const auto one = t.find(late_label(path.name, kLateWalkCases.front().name));
+    for (const LateWalkCase &c : kLateWalkCases) {
+      const std::string name = late_label(path.name, c.name);
+      const auto it = t.find(name);
+      if (it == t.end() || one == t.end()) {
+        continue;
+      }
+      std::printf("%-8s %-20s %12.3f %12.3f %7.1f%%\n", path.name, c.name, it->second / 1e6,
+                  it->second / one->second, 100.0 * (worst.at(name) / it->second - 1.0));
+    }
+  }
+  std::printf("A fallback to the deeper start costs both late walks, two sums from -9.5 and from "
+              "-13.\n");
   return 0;
 }

@@ -23,13 +23,13 @@ double walk_deep_tail(LaneSteps steps, double x, double fx, double b, double eps
       continue;
     }
     const double start = deep_tail_start(x, eps, magnitudes[i]);
-    const SumPair sums =
-        steps.two_sums(start, density(start), {0.0, deep_tail_bound(start, eps)}, b, eps);
-    if (equal(sums.low, sums.high)) {
+    const SumPair sums = steps.two_sums(
+        start, density(start), SumPair{SumLanes{0.0, deep_tail_bound(start, eps)}}, b, eps);
+    if (equal(sums.low(), sums.high())) {
       if (outcome != nullptr) {
         *outcome = outcomes[i];
       }
-      return sums.low;
+      return sums.low();
     }
   }
   if (outcome != nullptr) {

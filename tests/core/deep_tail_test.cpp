@@ -304,6 +304,30 @@ TEST(DeepTail, FallbacksKeepThePlainWalksBits) {
   }
 }
 
+// The lane walk with two sums adds each trapezoid to both as the walk with
+// one adds it to its sum: started equal, both end on the one sum's bits,
+// also where the walk ends early once the sum has settled.
+TEST(DeepTail, TwoSumsStartedEqualEndOnTheOneSumWalk) {
+  const double intervals[][2] = {{0.0, 8.0},  {-3.0, 2.5},    {1.0, 1.00001},
+                                 {7.0, 40.0}, {-38.6, -37.0}, {-0.3, 1e-3}};
+  for (WalkPath path : lane_paths()) {
+    const utrapeze::LaneSteps steps = utrapeze::lane_steps(path);
+    for (const auto &interval : intervals) {
+      for (double start : {0.0, 0.25}) {
+        const double a = interval[0];
+        const double b = interval[1];
+        const double one = steps.one_sum(a, utrapeze::density(a), start, b, kEpsilon);
+        const utrapeze::SumPair two = steps.two_sums(
+            a, utrapeze::density(a), {utrapeze::SumLanes{start, start}}, b, kEpsilon);
+        EXPECT_EQ(bits_of(two.low()), bits_of(one))
+            << a << " .. " << b << ", path " << static_cast<int>(path);
+        EXPECT_EQ(bits_of(two.high()), bits_of(one))
+            << a << " .. " << b << ", path " << static_cast<int>(path);
+      }
+    }
+  }
+}
+
 TEST(DeepTail, AppliesOnlyToWalksFromBelowTheFirstStartToZeroOrBeyond) {
   EXPECT_TRUE(utrapeze::deep_tail_applies(below(-kFirst), 0.0, 0.0, kEpsilon));
   EXPECT_TRUE(utrapeze::deep_tail_applies(-38.6, 0.0, 1.5, kEpsilon));
