@@ -22,7 +22,9 @@
 // A second table times fnorm for q > 0, which resumes the walk from 0 from
 // its checkpoints (one every 1024 steps), against the walk of 1024 steps
 // without them: the core's fast walk compiled into this host, which also
-// gives the walk to 5 without the checkpoints.
+// gives the walk to 5 without the checkpoints. A third sets fnorm for q below
+// -9.5, whose walk starts late (deep_tail.h), against fnorm(-9.5), and the
+// late walk with two sums against the same walk with one.
 
 #include <windows.h>
 
@@ -36,6 +38,9 @@
 #include <cstring>
 
 #include "bench/walk_parts.h"
+#include "core/deep_tail.h"
+#include "core/deep_tail_bound.h"
+#include "core/density.h"
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
 #include "core/walk_with.h"
@@ -109,11 +114,43 @@ std::uint64_t calibrated_calls(Function f, double q, LARGE_INTEGER frequency) {
 // The table's labels name the interval.
 static_assert(utrapeze::kCheckpointInterval == 1024);
 
-struct CheckpointCase {
+// One row of the tables after the first: a call f(q).
+struct CallCase {
   const char *name;
   double q;
   Function f;
 };
+
+// Best and worst ns per call of each case, and each one's last result.
+// Rounds of all cases alternate, as in measure_rows().
+// (At most 16 cases.)
+void measure_cases(const CallCase *cases, int count, bool quick, LARGE_INTEGER frequency,
+                   double *best_ns, double *worst_ns, double *result) {
+  std::uint64_t calls[16];
+  for (int i = 0; i < count; ++i) {
+    calls[i] = quick ? 1 : calibrated_calls(cases[i].f, cases[i].q, frequency);
+    best_ns[i] = INFINITY;
+    worst_ns[i] = 0.0;
+  }
+  for (int round = 0; round < (quick ? 1 : kRounds); ++round) {
+    for (int i = 0; i < count; ++i) {
+      const Round r = timed_round(cases[i].f, cases[i].q, calls[i], frequency);
+      const double ns = 1e9 * r.seconds / static_cast<double>(calls[i]);
+      best_ns[i] = std::min(best_ns[i], ns);
+      worst_ns[i] = std::max(worst_ns[i], ns);
+      result[i] = r.last_result;
+    }
+  }
+}
+
+void report_mismatch(double expected, double result, bool &all_identical) {
+  if (bits_of(result) != bits_of(expected)) {
+    all_identical = false;
+    std::printf("  MISMATCH: reference %016llX, result %016llX\n",
+                static_cast<unsigned long long>(bits_of(expected)),
+                static_cast<unsigned long long>(bits_of(result)));
+  }
+}
 
 // The yardstick first: the walk of 1024 steps from 0 without the checkpoints
 // (to 1024e-5: 1024 full steps and a shortened one). "fnorm longest" is just
@@ -121,7 +158,7 @@ struct CheckpointCase {
 // any q has left. 1024e-5 itself lies just above checkpoint 1.
 void checkpoint_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) {
   const double interval = static_cast<double>(utrapeze::kCheckpointInterval) * reference::kEpsilon;
-  const CheckpointCase cases[] = {
+  const CallCase cases[] = {
       {"walk 1024 steps without", interval, walk_without_checkpoints},
       {"fnorm longest", std::nextafter(utrapeze::kWalkCheckpoints[1].x, 0.0), fnorm},
       {"fnorm 1024e-5", interval, fnorm},
@@ -132,25 +169,10 @@ void checkpoint_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) 
       {"walk to 5 without", 5.0, walk_without_checkpoints},
   };
   constexpr int kCases = sizeof cases / sizeof cases[0];
-  std::uint64_t calls[kCases];
   double best_ns[kCases];
   double worst_ns[kCases];
   double result[kCases];
-  for (int i = 0; i < kCases; ++i) {
-    calls[i] = quick ? 1 : calibrated_calls(cases[i].f, cases[i].q, frequency);
-    best_ns[i] = INFINITY;
-    worst_ns[i] = 0.0;
-  }
-  // Rounds of all cases alternate, as in measure().
-  for (int round = 0; round < (quick ? 1 : kRounds); ++round) {
-    for (int i = 0; i < kCases; ++i) {
-      const Round r = timed_round(cases[i].f, cases[i].q, calls[i], frequency);
-      const double ns = 1e9 * r.seconds / static_cast<double>(calls[i]);
-      best_ns[i] = std::min(best_ns[i], ns);
-      worst_ns[i] = std::max(worst_ns[i], ns);
-      result[i] = r.last_result;
-    }
-  }
+  measure_cases(cases, kCases, quick, frequency, best_ns, worst_ns, result);
   std::printf("\nfnorm resumed from the checkpoints against the walk of 1024 steps without them\n");
   std::printf("%-24s %10s %14s %14s %14s\n", "call", "q", "ns per call", "/ 1024 steps",
               "rounds spread");
@@ -160,17 +182,88 @@ void checkpoint_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) 
     // Beyond the density's zero bound every trapezoid is +0 (and from 2^37 on
     // the plain walk's abscissa stops moving): a walk to a larger q gives the
     // walk to 40.
-    const double expected = reference_fnorm(std::min(cases[i].q, 40.0));
-    if (bits_of(result[i]) != bits_of(expected)) {
-      all_identical = false;
-      std::printf("  MISMATCH: reference %016llX, result %016llX\n",
-                  static_cast<unsigned long long>(bits_of(expected)),
-                  static_cast<unsigned long long>(bits_of(result[i])));
-    }
+    report_mismatch(reference_fnorm(std::min(cases[i].q, 40.0)), result[i], all_identical);
   }
   std::printf("fnorm(5): the walk of 500 000 steps without the checkpoints takes %.0f times as "
               "long\n",
               best_ns[kCases - 1] / best_ns[4]);
+}
+
+// The late walk of q = -20 (to 0), core compiled into this host: from the
+// first abscissa at or above -start, with two sums (0 and U) or with one.
+double late_walk(utrapeze::WalkPath path, double start, bool two_sums) {
+  const utrapeze::LaneSteps steps = utrapeze::lane_steps(path);
+  const double eps = utrapeze::kIntegrationStep;
+  const double x = utrapeze::deep_tail_start(-20.0, eps, start);
+  const double fx = utrapeze::density(x);
+  if (two_sums) {
+    const utrapeze::SumLanes sums{0.0, utrapeze::deep_tail_bound(x, eps)};
+    return steps.two_sums(x, fx, {sums}, 0.0, eps).low();
+  }
+  return steps.one_sum(x, fx, 0.0, 0.0, eps);
+}
+[[gnu::noinline]] double one_sum_sse2(double) {
+  return late_walk(utrapeze::WalkPath::kSse2, 9.5, false);
+}
+[[gnu::noinline]] double two_sums_sse2(double) {
+  return late_walk(utrapeze::WalkPath::kSse2, 9.5, true);
+}
+[[gnu::noinline]] double two_sums_deeper_sse2(double) {
+  return late_walk(utrapeze::WalkPath::kSse2, 13.0, true);
+}
+[[gnu::noinline]] double one_sum_avx2(double) {
+  return late_walk(utrapeze::WalkPath::kAvx2, 9.5, false);
+}
+[[gnu::noinline]] double two_sums_avx2(double) {
+  return late_walk(utrapeze::WalkPath::kAvx2, 9.5, true);
+}
+[[gnu::noinline]] double two_sums_deeper_avx2(double) {
+  return late_walk(utrapeze::WalkPath::kAvx2, 13.0, true);
+}
+
+// fnorm for q below -9.5, which starts late (deep_tail.h), against
+// fnorm(-9.5), which walks from q itself; then the late walk with two sums
+// against the same walk with one, per lane path. Each fnorm result must be
+// the plain walk's (the core's plain scalar path in this host), each late
+// walk's that of the same walk with one sum.
+void deep_tail_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) {
+  const double first = -utrapeze::kDeepTailStarts.first;
+  const CallCase cases[] = {
+      {"fnorm -9.5", first, fnorm},
+      {"fnorm -9.5 - 1 ulp", std::nextafter(first, -INFINITY), fnorm},
+      {"fnorm -20", -20.0, fnorm},
+      {"fnorm -38.5", -38.5, fnorm},
+      {"fnorm -1e6", -1e6, fnorm},
+      {"fnorm -inf", -INFINITY, fnorm},
+      {"one sum sse2", 0.0, one_sum_sse2},
+      {"two sums sse2", 0.0, two_sums_sse2},
+      {"two sums from -13 sse2", 0.0, two_sums_deeper_sse2},
+      {"one sum avx2", 0.0, one_sum_avx2},
+      {"two sums avx2", 0.0, two_sums_avx2},
+      {"two sums from -13 avx2", 0.0, two_sums_deeper_avx2},
+  };
+  constexpr int kFnormCases = 6;
+  constexpr int kCases = sizeof cases / sizeof cases[0];
+  const int active = utrapeze::cpu_supports_avx2() ? kCases : kCases - 3; // AVX2 rows last
+  double best_ns[kCases];
+  double worst_ns[kCases];
+  double result[kCases];
+  measure_cases(cases, active, quick, frequency, best_ns, worst_ns, result);
+  std::printf("\nfnorm below -9.5, started late, against fnorm(-9.5); the late walk with two sums "
+              "against one\n");
+  std::printf("%-24s %10s %14s %14s %14s\n", "call", "q", "ns per call", "/ yardstick",
+              "rounds spread");
+  for (int i = 0; i < active; ++i) {
+    const int yardstick = i < kFnormCases ? 0 : i < 9 ? 6 : 9;
+    std::printf("%-24s %10g %14.0f %14.3f %13.1f%%\n", cases[i].name, cases[i].q, best_ns[i],
+                best_ns[i] / best_ns[yardstick], 100.0 * (worst_ns[i] / best_ns[i] - 1.0));
+    const double expected = i < kFnormCases
+                                ? utrapeze::fnorm_with(utrapeze::WalkPath::kPlainScalar, cases[i].q)
+                                : result[yardstick];
+    report_mismatch(expected, result[i], all_identical);
+  }
+  std::printf("yardstick: fnorm(-9.5) for fnorm, the late walk with one sum for the late walks; a "
+              "fallback to the deeper start costs both late walks with two sums\n");
 }
 
 // The q being measured, for the parts that need more than q: the steps of its
@@ -378,6 +471,7 @@ int main(int argc, char **argv) {
   const runtime::FpState saved = runtime::read_fp_state();
   runtime::reset_fp_control();
   checkpoint_table(quick, frequency, all_identical);
+  deep_tail_table(quick, frequency, all_identical);
   runtime::load_fp_state(saved);
   return all_identical ? 0 : 1;
 }

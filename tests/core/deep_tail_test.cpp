@@ -272,8 +272,10 @@ TEST(DeepTail, RandomArgumentsMeetAtTheFirstStartOnEveryPath) {
   _mm_setcsr(saved);
 }
 
-// Starts nearer 0, where the sums do not meet: the deeper start or the whole
-// walk gives the result, with the plain walk's bits and flags.
+// Starts nearer 0, where the sums do not meet, and two arguments whose sums
+// do not meet at the first start (found by deep_tail_fallbacks): the deeper
+// start or the whole walk gives the result, with the plain walk's bits and
+// flags.
 TEST(DeepTail, FallbacksKeepThePlainWalksBits) {
   const struct {
     double q;
@@ -283,7 +285,9 @@ TEST(DeepTail, FallbacksKeepThePlainWalksBits) {
                {-38.6, {2.0, kDeeper}, DeepTailOutcome::kDeeperStart},
                {-7.0, {2.0, 4.0}, DeepTailOutcome::kFullWalk},
                {-38.0, {1.0, 3.0}, DeepTailOutcome::kFullWalk},
-               {-4.5, {2.0, 5.0}, DeepTailOutcome::kFullWalk}};
+               {-4.5, {2.0, 5.0}, DeepTailOutcome::kFullWalk},
+               {-30.522671232692023, utrapeze::kDeepTailStarts, DeepTailOutcome::kDeeperStart},
+               {-11.004763514575966, utrapeze::kDeepTailStarts, DeepTailOutcome::kFullWalk}};
   for (const auto &c : cases) {
     const Call plain = call_fnorm(WalkPath::kPlainScalar, c.q, 0x1900);
     for (WalkPath path : lane_paths()) {

@@ -1,8 +1,9 @@
 // Under Wine: every walk path of the Windows build (the x64 calling
 // convention, its stack alignment, the CPU detection) gives the same bits as
 // the plain scalar walk, under the probe programs' MXCSR 0x1900, also where
-// the walk from 0 resumes from the checkpoints of the Windows build's table,
-// and FNORM takes the fast path. Exit status: the number of mismatches.
+// the walk from 0 resumes from the checkpoints of the Windows build's table
+// or a walk deep in the left tail starts late, and FNORM takes the fast path. Exit status: the
+// number of mismatches.
 
 #include <cmath>
 #include <cstdint>
@@ -30,8 +31,18 @@ std::uint64_t bits_of(double x) {
 
 int main() {
   _mm_setcsr(0x1900);
-  const double arguments[] = {1e-6, 2e-5, 0.3,  1.0,   -1.0,  2.5,  -5.0,
-                              7.3,  8.0,  40.0, -38.6, -39.0, -1e6, 1e300};
+  // Below -9.5 the lane paths start late (deep_tail.h); -30.522671232692023
+  // falls back to the deeper start.
+  const double arguments[] = {1e-6,  2e-5,
+                              0.3,   1.0,
+                              -1.0,  2.5,
+                              -5.0,  7.3,
+                              8.0,   40.0,
+                              -38.6, -39.0,
+                              -1e6,  1e300,
+                              -9.5,  std::nextafter(-9.5, -10.0),
+                              -20.0, -30.522671232692023,
+                              -37.5, -HUGE_VAL};
   const double on_checkpoint = utrapeze::kWalkCheckpoints[488].x;
   const double near_checkpoints[] = {on_checkpoint, std::nextafter(on_checkpoint, 0.0),
                                      std::nextafter(on_checkpoint, 8.0),
