@@ -49,7 +49,8 @@
 
 namespace {
 
-constexpr double kArguments[] = {1.0, 5.0, -5.0, -38.5};
+// Walks of every step: below -9.5 the walk starts late (the last table).
+constexpr double kArguments[] = {1.0, 5.0, -5.0, -9.5};
 constexpr int kRounds = 5;
 constexpr double kMinimumRoundSeconds = 0.2;
 
