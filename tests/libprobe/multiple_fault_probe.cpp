@@ -10,7 +10,7 @@
 
 #include "console/standard_streams.h"
 #include "failure/io_check.h"
-#include "runtime/startup.h"
+#include "startup/startup.h"
 
 int main() {
   console::TextStream &in = console::standard_streams().input;
@@ -25,5 +25,5 @@ int main() {
 }
 
 extern "C" [[noreturn]] void multiple_fault_probe_entry() {
-  runtime::run_probe_program(failure::FailureForm::plain);
+  startup::run_probe_program(failure::FailureForm::plain);
 }
