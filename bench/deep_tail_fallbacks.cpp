@@ -1,6 +1,6 @@
 // How often a late start's two sums fail to meet (deep_tail.h): for COUNT
 // random q in [-38.6, -START) (fixed seed), FNORM's walk on the lane path
-// this CPU prefers, under the probe programs' MXCSR 0x1900, with the first
+// this CPU prefers, under the probe programs' MXCSR, with the first
 // start START and the deeper start of the core, and the outcome of each.
 // Prints the share of walks that fell back and what a walk cost on each
 // outcome (median and slowest, in µs), and the first 20 q that fell back.
@@ -18,6 +18,7 @@
 #include "core/deep_tail.h"
 #include "core/density.h"
 #include "core/walk.h"
+#include "floating_point/control_words.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int main(int argc, char **argv) {
     starts.push_back(utrapeze::kDeepTailStarts.first);
   }
   const unsigned saved = _mm_getcsr();
-  _mm_setcsr(0x1900);
+  _mm_setcsr(floating_point::probe_mxcsr);
   const utrapeze::WalkPath path = utrapeze::preferred_walk_path();
   const utrapeze::LaneSteps steps = utrapeze::lane_steps(path);
   std::printf("%d random q in [-38.6, -start), seed %llu, path %s, deeper start %g\n", count, seed,

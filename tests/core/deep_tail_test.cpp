@@ -19,6 +19,7 @@
 #include "core/density.h"
 #include "core/walk.h"
 #include "core/walk_with.h"
+#include "floating_point/control_words.h"
 #include "tests/core/available_walk_paths.h"
 #include "tests/core/bits.h"
 
@@ -31,7 +32,9 @@ constexpr double kEpsilon = utrapeze::kIntegrationStep;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kFirst = utrapeze::kDeepTailStarts.first;
 constexpr double kDeeper = utrapeze::kDeepTailStarts.deeper;
-constexpr unsigned kFlags = 0x3F;
+constexpr unsigned kFlags = floating_point::mxcsr_flags;
+constexpr unsigned kProbeMxcsr = floating_point::probe_mxcsr;
+constexpr unsigned kPowerOn = floating_point::mxcsr_power_on;
 
 std::vector<WalkPath> lane_paths() {
   std::vector<WalkPath> paths;
@@ -85,7 +88,7 @@ TEST(DeepTail, StartAbscissaMatchesThePlainSteps) {
 // full step) lies within [0, U], and not far below U/2: U is not loose.
 TEST(DeepTail, BoundHoldsOverThePlainWalksSumThere) {
   const unsigned saved = _mm_getcsr();
-  _mm_setcsr(0x1900);
+  _mm_setcsr(kProbeMxcsr);
   const WalkPath path = utrapeze::preferred_walk_path();
   std::vector<double> arguments = random_arguments(100, -38.6, -kFirst, 7);
   arguments.push_back(-38.625);
@@ -123,11 +126,11 @@ Call call_fnorm(WalkPath path, double q, unsigned control) {
   return {result, flags};
 }
 
-// Every lane path under the default control word and the probe programs'
-// 0x1900: the plain walk's bits and status flags.
+// Every lane path under the power-on control word and the probe programs':
+// the plain walk's bits and status flags.
 void expect_plain_walk(double q) {
-  const Call plain = call_fnorm(WalkPath::kPlainScalar, q, 0x1F80);
-  for (unsigned control : {0x1F80u, 0x1900u}) {
+  const Call plain = call_fnorm(WalkPath::kPlainScalar, q, kPowerOn);
+  for (unsigned control : {kPowerOn, kProbeMxcsr}) {
     for (WalkPath path : lane_paths()) {
       const Call fast = call_fnorm(path, q, control);
       EXPECT_EQ(bits_of(fast.result), bits_of(plain.result))
@@ -230,9 +233,11 @@ TEST(DeepTail, FlagsMatchThePlainWalkAtTheirLimits) {
                {-37.61588706913768, true, true}, // the density turns subnormal
                {-38.5755, true, true}};          // the density turns +0
   for (const auto &c : cases) {
-    const Call plain = call_fnorm(WalkPath::kPlainScalar, c.q, 0x1900);
-    EXPECT_EQ((plain.flags & 0x10) != 0, c.underflow) << std::hexfloat << c.q;
-    EXPECT_EQ((plain.flags & 0x02) != 0, c.denormal) << std::hexfloat << c.q;
+    const Call plain = call_fnorm(WalkPath::kPlainScalar, c.q, kProbeMxcsr);
+    EXPECT_EQ((plain.flags & floating_point::mxcsr_underflow_flag) != 0, c.underflow)
+        << std::hexfloat << c.q;
+    EXPECT_EQ((plain.flags & floating_point::mxcsr_denormal_flag) != 0, c.denormal)
+        << std::hexfloat << c.q;
     expect_plain_walk(c.q);
   }
 }
@@ -243,7 +248,7 @@ TEST(DeepTail, FlagsMatchThePlainWalkAtTheirLimits) {
 // preferred path with one sum (the plain walk's bits, walk_paths_test).
 TEST(DeepTail, RandomArgumentsMeetAtTheFirstStartOnEveryPath) {
   const unsigned saved = _mm_getcsr();
-  _mm_setcsr(0x1900);
+  _mm_setcsr(kProbeMxcsr);
   const WalkPath preferred = utrapeze::preferred_walk_path();
   const std::vector<double> arguments = random_arguments(2000, -38.6, -kFirst, 20261226);
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -289,10 +294,10 @@ TEST(DeepTail, FallbacksKeepThePlainWalksBits) {
                {-30.522671232692023, utrapeze::kDeepTailStarts, DeepTailOutcome::kDeeperStart},
                {-11.004763514575966, utrapeze::kDeepTailStarts, DeepTailOutcome::kFullWalk}};
   for (const auto &c : cases) {
-    const Call plain = call_fnorm(WalkPath::kPlainScalar, c.q, 0x1900);
+    const Call plain = call_fnorm(WalkPath::kPlainScalar, c.q, kProbeMxcsr);
     for (WalkPath path : lane_paths()) {
       const unsigned saved = _mm_getcsr();
-      _mm_setcsr(0x1900);
+      _mm_setcsr(kProbeMxcsr);
       DeepTailOutcome outcome = DeepTailOutcome::kFirstStart;
       const double sum =
           utrapeze::walk_deep_tail(utrapeze::lane_steps(path), c.q, utrapeze::density(c.q), 0.0,

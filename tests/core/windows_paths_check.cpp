@@ -1,9 +1,9 @@
 // Under Wine: every walk path of the Windows build (the x64 calling
 // convention, its stack alignment, the CPU detection) gives the same bits as
-// the plain scalar walk, under the probe programs' MXCSR 0x1900, also where
+// the plain scalar walk, under the probe programs' MXCSR, also where
 // the walk from 0 resumes from the checkpoints of the Windows build's table
-// or a walk deep in the left tail starts late, and FNORM takes the fast path. Exit status: the
-// number of mismatches.
+// or a walk deep in the left tail starts late, and FNORM takes the fast path.
+// Exit status: the number of mismatches.
 
 #include <cmath>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
 #include "core/walk_with.h"
+#include "floating_point/control_words.h"
 
 namespace {
 
@@ -30,18 +31,13 @@ std::uint64_t bits_of(double x) {
 } // namespace
 
 int main() {
-  _mm_setcsr(0x1900);
+  _mm_setcsr(floating_point::probe_mxcsr);
   // Below -9.5 the lane paths start late (deep_tail.h); -30.522671232692023
   // falls back to the deeper start.
-  const double arguments[] = {1e-6,  2e-5,
-                              0.3,   1.0,
-                              -1.0,  2.5,
-                              -5.0,  7.3,
-                              8.0,   40.0,
-                              -38.6, -39.0,
-                              -1e6,  1e300,
-                              -9.5,  std::nextafter(-9.5, -10.0),
-                              -20.0, -30.522671232692023,
+  const double below_start = std::nextafter(-9.5, -10.0);
+  const double arguments[] = {1e-6,  2e-5,     0.3,  1.0,         -1.0,  2.5,
+                              -5.0,  7.3,      8.0,  40.0,        -38.6, -39.0,
+                              -1e6,  1e300,    -9.5, below_start, -20.0, -30.522671232692023,
                               -37.5, -HUGE_VAL};
   const double on_checkpoint = utrapeze::kWalkCheckpoints[488].x;
   const double near_checkpoints[] = {on_checkpoint, std::nextafter(on_checkpoint, 0.0),
@@ -73,7 +69,8 @@ int main() {
   }
   const bool fast = utrapeze::preferred_walk_path() == (avx2 ? WalkPath::kAvx2 : WalkPath::kSse2);
   if (!fast) {
-    std::printf("FNORM does not take the fast path under MXCSR 0x1900\n");
+    std::printf("FNORM does not take the fast path under MXCSR %04X\n",
+                floating_point::probe_mxcsr);
     ++mismatches;
   }
   std::printf("%d mismatches (AVX2 %s)\n", mismatches, avx2 ? "tested" : "not available");
