@@ -36,6 +36,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "bench/walk_parts.h"
 #include "core/deep_tail.h"
@@ -124,10 +126,9 @@ struct CallCase {
 
 // Best and worst ns per call of each case, and each one's last result.
 // Rounds of all cases alternate, as in measure_rows().
-// (At most 16 cases.)
 void measure_cases(const CallCase *cases, int count, bool quick, LARGE_INTEGER frequency,
                    double *best_ns, double *worst_ns, double *result) {
-  std::uint64_t calls[16];
+  std::vector<std::uint64_t> calls(count);
   for (int i = 0; i < count; ++i) {
     calls[i] = quick ? 1 : calibrated_calls(cases[i].f, cases[i].q, frequency);
     best_ns[i] = INFINITY;
@@ -203,68 +204,93 @@ double late_walk(utrapeze::WalkPath path, double start, bool two_sums) {
   }
   return steps.one_sum(x, fx, 0.0, 0.0, eps);
 }
-[[gnu::noinline]] double one_sum_sse2(double) {
-  return late_walk(utrapeze::WalkPath::kSse2, 9.5, false);
+// One function per path and walk (the rows hold plain function pointers).
+template <utrapeze::WalkPath Path> [[gnu::noinline]] double fnorm_on(double q) {
+  return utrapeze::fnorm_with(Path, q);
 }
-[[gnu::noinline]] double two_sums_sse2(double) {
-  return late_walk(utrapeze::WalkPath::kSse2, 9.5, true);
+template <utrapeze::WalkPath Path, bool Deeper, bool TwoSums>
+[[gnu::noinline]] double late_walk_on(double) {
+  return late_walk(
+      Path, Deeper ? utrapeze::kDeepTailStarts.deeper : utrapeze::kDeepTailStarts.first, TwoSums);
 }
-[[gnu::noinline]] double two_sums_deeper_sse2(double) {
-  return late_walk(utrapeze::WalkPath::kSse2, 13.0, true);
-}
-[[gnu::noinline]] double one_sum_avx2(double) {
-  return late_walk(utrapeze::WalkPath::kAvx2, 9.5, false);
-}
-[[gnu::noinline]] double two_sums_avx2(double) {
-  return late_walk(utrapeze::WalkPath::kAvx2, 9.5, true);
-}
-[[gnu::noinline]] double two_sums_deeper_avx2(double) {
-  return late_walk(utrapeze::WalkPath::kAvx2, 13.0, true);
-}
+template <utrapeze::WalkPath Path> struct LanePathRows {
+  const char *name;
+  Function fnorm = fnorm_on<Path>;
+  Function one_sum = late_walk_on<Path, false, false>;
+  Function two_sums = late_walk_on<Path, false, true>;
+  Function two_sums_deeper = late_walk_on<Path, true, true>;
+};
 
 // fnorm for q below -9.5, which starts late (deep_tail.h), against
-// fnorm(-9.5), which walks from q itself; then the late walk with two sums
-// against the same walk with one, per lane path. Each fnorm result must be
-// the plain walk's (the core's plain scalar path in this host), each late
+// fnorm(-9.5), which walks from q itself: Normlib's, then each lane path's
+// (the core compiled into this host); and the late walk with two sums
+// against the same walk with one, per lane path. Every fnorm result must be
+// the plain walk's (the core's plain scalar path in this host), every late
 // walk's that of the same walk with one sum.
 void deep_tail_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) {
   const double first = -utrapeze::kDeepTailStarts.first;
-  const CallCase cases[] = {
-      {"fnorm -9.5", first, fnorm},
-      {"fnorm -9.5 - 1 ulp", std::nextafter(first, -INFINITY), fnorm},
-      {"fnorm -20", -20.0, fnorm},
-      {"fnorm -38.5", -38.5, fnorm},
-      {"fnorm -1e6", -1e6, fnorm},
-      {"fnorm -inf", -INFINITY, fnorm},
-      {"one sum sse2", 0.0, one_sum_sse2},
-      {"two sums sse2", 0.0, two_sums_sse2},
-      {"two sums from -13 sse2", 0.0, two_sums_deeper_sse2},
-      {"one sum avx2", 0.0, one_sum_avx2},
-      {"two sums avx2", 0.0, two_sums_avx2},
-      {"two sums from -13 avx2", 0.0, two_sums_deeper_avx2},
+  const double below_first = std::nextafter(first, -INFINITY);
+  std::vector<CallCase> cases;
+  std::vector<int> yardstick;  // the row each row is set against
+  std::vector<bool> late_walk; // checked against its yardstick's result
+  const auto group = [&](std::initializer_list<CallCase> rows, bool late) {
+    const int first_row = static_cast<int>(cases.size());
+    for (const CallCase &c : rows) {
+      cases.push_back(c);
+      yardstick.push_back(first_row);
+      late_walk.push_back(late);
+    }
   };
-  constexpr int kFnormCases = 6;
-  constexpr int kCases = sizeof cases / sizeof cases[0];
-  const int active = utrapeze::cpu_supports_avx2() ? kCases : kCases - 3; // AVX2 rows last
-  double best_ns[kCases];
-  double worst_ns[kCases];
-  double result[kCases];
-  measure_cases(cases, active, quick, frequency, best_ns, worst_ns, result);
-  std::printf("\nfnorm below -9.5, started late, against fnorm(-9.5); the late walk with two sums "
-              "against one\n");
+  group({{"fnorm -9.5", first, fnorm},
+         {"fnorm -9.5 - 1 ulp", below_first, fnorm},
+         {"fnorm -20", -20.0, fnorm},
+         {"fnorm -38.5", -38.5, fnorm},
+         {"fnorm -1e6", -1e6, fnorm},
+         {"fnorm -inf", -INFINITY, fnorm}},
+        false);
+  const auto lane_path_groups = [&](const auto &path) {
+    group({{path.name, first, path.fnorm},
+           {path.name, below_first, path.fnorm},
+           {path.name, -20.0, path.fnorm},
+           {path.name, -38.5, path.fnorm},
+           {path.name, -INFINITY, path.fnorm}},
+          false);
+    group({{path.name, 0.0, path.one_sum},
+           {path.name, 0.0, path.two_sums},
+           {path.name, 0.0, path.two_sums_deeper}},
+          true);
+  };
+  lane_path_groups(LanePathRows<utrapeze::WalkPath::kSse2>{"sse2"});
+  if (utrapeze::cpu_supports_avx2()) {
+    lane_path_groups(LanePathRows<utrapeze::WalkPath::kAvx2>{"avx2"});
+  }
+  const int count = static_cast<int>(cases.size());
+  std::vector<double> best_ns(count);
+  std::vector<double> worst_ns(count);
+  std::vector<double> result(count);
+  measure_cases(cases.data(), count, quick, frequency, best_ns.data(), worst_ns.data(),
+                result.data());
+  std::printf("\nfnorm below -9.5, started late, against fnorm(-9.5) (Normlib's, then each lane "
+              "path's);\nthe late walk of q = -20 with two sums against one, from -9.5 and "
+              "from -13\n");
   std::printf("%-24s %10s %14s %14s %14s\n", "call", "q", "ns per call", "/ yardstick",
               "rounds spread");
-  for (int i = 0; i < active; ++i) {
-    const int yardstick = i < kFnormCases ? 0 : i < 9 ? 6 : 9;
-    std::printf("%-24s %10g %14.0f %14.3f %13.1f%%\n", cases[i].name, cases[i].q, best_ns[i],
-                best_ns[i] / best_ns[yardstick], 100.0 * (worst_ns[i] / best_ns[i] - 1.0));
-    const double expected = i < kFnormCases
-                                ? utrapeze::fnorm_with(utrapeze::WalkPath::kPlainScalar, cases[i].q)
-                                : result[yardstick];
+  const char *late_names[] = {"one sum", "two sums", "two sums from -13"};
+  for (int i = 0; i < count; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s %s", cases[i].name,
+                  late_walk[i] ? late_names[i - yardstick[i]] : "fnorm");
+    char q[32];
+    std::snprintf(q, sizeof q, cases[i].q == below_first ? "-9.5-ulp" : "%g", cases[i].q);
+    std::printf("%-24s %10s %14.0f %14.3f %13.1f%%\n", i < 6 ? cases[i].name : name, q, best_ns[i],
+                best_ns[i] / best_ns[yardstick[i]], 100.0 * (worst_ns[i] / best_ns[i] - 1.0));
+    const double expected =
+        late_walk[i] ? result[yardstick[i]]
+                     : utrapeze::fnorm_with(utrapeze::WalkPath::kPlainScalar, cases[i].q);
     report_mismatch(expected, result[i], all_identical);
   }
-  std::printf("yardstick: fnorm(-9.5) for fnorm, the late walk with one sum for the late walks; a "
-              "fallback to the deeper start costs both late walks with two sums\n");
+  std::printf("yardstick: the first row of each group; a fallback to the deeper start costs both "
+              "late walks with two sums\n");
 }
 
 // The q being measured, for the parts that need more than q: the steps of its
