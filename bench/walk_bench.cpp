@@ -136,18 +136,22 @@ std::string checkpoint_label(const CheckpointCase &c) {
 
 // The walks deep in the left tail. Each path's fnorm for these q against its
 // fnorm(-9.5), which walks from q itself; every q below starts late, at the
-// first abscissa at or above -9.5.
+// first abscissa at or above -9.5. The last two are walks whose sums do not
+// meet there (deep_tail_fallbacks found them): the first starts again at -13,
+// the second, above -13, walks from q.
 struct DeepCase {
   const char *name;
   double q;
 };
 const std::vector<DeepCase> kDeepCases{
     {"-9.5", -utrapeze::kDeepTailStarts.first},
-    {"-9.5-ulp", std::nextafter(-utrapeze::kDeepTailStarts.first, -1.0 / 0.0)},
+    {"-9.5-ulp", std::nextafter(-utrapeze::kDeepTailStarts.first, -20.0)},
     {"-20", -20.0},
     {"-38.5", -38.5},
     {"-1e6", -1e6},
-    {"-inf", -std::numeric_limits<double>::infinity()}};
+    {"-inf", -std::numeric_limits<double>::infinity()},
+    {"fallback-30.5", -30.522671232692023},
+    {"fallback-11.0", -11.004763514575966}};
 
 // The late walk of q = -20 on a lane path from the start of the given
 // magnitude, with two sums (0 and U) or with one.
@@ -460,7 +464,7 @@ int main(int argc, char **argv) {
 
   std::printf("\nWalks deep in the left tail, started late below -9.5, against fnorm(-9.5) on the "
               "same path\n");
-  std::printf("%-8s %-10s %12s %12s %8s\n", "path", "q", "ms per call", "/ fnorm(-9.5)", "spread");
+  std::printf("%-8s %-14s %12s %12s %8s\n", "path", "q", "ms per call", "/ fnorm(-9.5)", "spread");
   for (const Path &path : paths) {
     const auto yardstick = t.find(late_label(path.name, kDeepCases.front().name));
     for (const DeepCase &c : kDeepCases) {
@@ -469,7 +473,7 @@ int main(int argc, char **argv) {
       if (it == t.end() || yardstick == t.end()) {
         continue;
       }
-      std::printf("%-8s %-10s %12.3f %12.3f %7.1f%%\n", path.name, c.name, it->second / 1e6,
+      std::printf("%-8s %-14s %12.3f %12.3f %7.1f%%\n", path.name, c.name, it->second / 1e6,
                   it->second / yardstick->second, 100.0 * (worst.at(name) / it->second - 1.0));
     }
   }

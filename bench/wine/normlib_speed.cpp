@@ -246,7 +246,10 @@ void deep_tail_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) {
          {"fnorm -20", -20.0, fnorm},
          {"fnorm -38.5", -38.5, fnorm},
          {"fnorm -1e6", -1e6, fnorm},
-         {"fnorm -inf", -INFINITY, fnorm}},
+         {"fnorm -inf", -INFINITY, fnorm},
+         // Their sums do not meet at -9.5: again from -13, and (above -13) from q.
+         {"fnorm falls back to -13", -30.522671232692023, fnorm},
+         {"fnorm falls back to q", -11.004763514575966, fnorm}},
         false);
   const auto lane_path_groups = [&](const auto &path) {
     group({{path.name, first, path.fnorm},
@@ -282,7 +285,7 @@ void deep_tail_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) {
                   late_walk[i] ? late_names[i - yardstick[i]] : "fnorm");
     char q[32];
     std::snprintf(q, sizeof q, cases[i].q == below_first ? "-9.5-ulp" : "%g", cases[i].q);
-    std::printf("%-24s %10s %14.0f %14.3f %13.1f%%\n", i < 6 ? cases[i].name : name, q, best_ns[i],
+    std::printf("%-24s %10s %14.0f %14.3f %13.1f%%\n", i < 8 ? cases[i].name : name, q, best_ns[i],
                 best_ns[i] / best_ns[yardstick[i]], 100.0 * (worst_ns[i] / best_ns[i] - 1.0));
     const double expected =
         late_walk[i] ? result[yardstick[i]]
