@@ -39,6 +39,25 @@ double walk_up_from_zero_with(WalkPath path, double b);
 // thread's current MXCSR.
 bool checkpoints_apply();
 
+// The walk that walk() and walk_up_from_zero() take, and whether
+// TRAPEZE_NORMALE resumes a walk from 0 from the checkpoints. Unless it is
+// fixed, the path is preferred_walk_path() and the checkpoints are used
+// where they apply. Tests and benchmarks fix it to run FNORM and
+// TRAPEZE_NORMALE themselves on one path (the tests' walk_with.h); the
+// shipped programs never do. One setting for the whole process, read by
+// every walk: fix it only while no other thread walks.
+struct WalkChoice {
+  bool fixed = false;
+  WalkPath path = WalkPath::kPlainScalar;
+  bool checkpoints = true;
+};
+WalkChoice walk_choice();
+void set_walk_choice(const WalkChoice &choice);
+
+// Whether TRAPEZE_NORMALE resumes its walk from 0 from the checkpoints:
+// where they apply, unless the walk is fixed without them.
+bool use_checkpoints();
+
 // The path walk() takes on this CPU under the thread's current MXCSR.
 WalkPath preferred_walk_path();
 
