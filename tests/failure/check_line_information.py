@@ -20,8 +20,7 @@ import re
 import subprocess
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish  # noqa: E402
+from harness import check, finish
 
 # Per image file: the source patterns of the units that carry line
 # information, and the bodies that are compiled unoptimised.

@@ -11,13 +11,11 @@ streams and the exit status show:
 
 usage: check_hosts.py OBJDUMP host_test.exe c_host.exe
 """
-import pathlib
 import re
 import subprocess
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, core_bits, finish, run  # noqa: E402
+from harness import check, core_bits, finish, run
 
 objdump, host_test, c_host = sys.argv[1:4]
 

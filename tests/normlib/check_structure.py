@@ -10,14 +10,12 @@ module definition for hosts names the same export.
 
 usage: check_structure.py OBJDUMP Normlib.dll Normlib.def
 """
-import pathlib
 import re
 import struct
 import subprocess
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish  # noqa: E402
+from harness import check, finish
 
 objdump, dll, host_def = sys.argv[1:4]
 nm = re.sub(r"objdump(\.exe)?$", r"nm\1", objdump)
