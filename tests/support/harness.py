@@ -492,6 +492,17 @@ def import_descriptors(headers: str) -> list[dict]:
     } for block in IMPORT_DESCRIPTOR.finditer(section)]
 
 
+def dwarf_attribute(attribute: str) -> re.Pattern:
+    """The pattern of an attribute's line in objdump --dwarf=info's text
+    ("<offset>  DW_AT_...  : value"): its value, direct or read from
+    .debug_str ("(indirect string, offset: 0x...): value"), is group 1."""
+    return re.compile(r"<[0-9a-f]+>\s+" + attribute +
+                      r"\s*:\s*(?:\(indirect string[^)]*\):\s*)?(.*?)\s*$", re.M)
+
+
+DW_AT_NAME = dwarf_attribute("DW_AT_name")
+
+
 def source_line_of(path, marker: str) -> int:
     """The number of the one line of a source file that contains marker (a
     string, or a compiled pattern searched for)."""
