@@ -13,7 +13,9 @@ jobs=$(nproc)
 # tens of milliseconds, and no long-lived Wine process holds a pipe that ctest
 # reads a test's output from (it would wait for that pipe to close).
 . "$top/scripts/wine-env.sh"
-wineserver -p </dev/null >/dev/null 2>&1
+# (A server left running in the prefix makes wineserver -p fail; it serves
+# as well.)
+wineserver -p </dev/null >/dev/null 2>&1 || true
 "$top/scripts/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
