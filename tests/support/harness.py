@@ -101,7 +101,8 @@ def loaded_modules(trace: str) -> dict[str, int]:
 # status 1 (Libprobe's "Runtime error 1") always comes with its report, and
 # it never ends with 127.
 WINE_CLIENT_ERROR = b"wine client error:0: recvmsg: Connection reset by peer\n"
-DL_FINI_ASSERTION = re.compile(rb"(?:\A|\n)Inconsistency detected by ld\.so: dl-fini\.c: [^\n]*\n?\Z")
+DL_FINI_ASSERTION = re.compile(
+    rb"(?:\A|\n)Inconsistency detected by ld\.so: dl-fini\.c: [^\n]*\n?\Z")
 
 
 def lost_run(status: int, stdout: bytes, stderr: bytes) -> Optional[str]:
