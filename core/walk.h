@@ -23,15 +23,17 @@ enum class WalkPath {
 
 // Requires x < b, neither NaN, fx = density(x), eps = the integration step;
 // surface: the sum the walk has reached at x (0 for a walk that starts at x).
-// Chooses the path from the CPU and the thread's MXCSR.
+// Takes the path of the walk choice (below): unless it is fixed, the one
+// the CPU and the thread's MXCSR allow.
 double walk(double x, double fx, double surface, double b, double eps);
 
-// The same with a given path (tests and benchmarks).
+// The same on a given path.
 double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps);
 
 // The walk from 0 up to b with the step kIntegrationStep, resumed from the
 // last of its checkpoints (walk_checkpoints.h) at or below b. Requires b > 0,
-// not NaN, and checkpoints_apply().
+// not NaN, and checkpoints_apply(); it takes the path of the walk choice,
+// the _with form the one given.
 double walk_up_from_zero(double b);
 double walk_up_from_zero_with(WalkPath path, double b);
 
