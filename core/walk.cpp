@@ -36,6 +36,12 @@ double walk_lane_path(LaneSteps steps, double x, double fx, double surface, doub
   return steps.one_sum(x, fx, surface, b, eps);
 }
 
+WalkChoice choice;
+
+WalkPath chosen_walk_path() {
+  return choice.fixed ? choice.path : preferred_walk_path();
+}
+
 } // namespace
 
 LaneSteps lane_steps(WalkPath path) {
@@ -43,6 +49,14 @@ LaneSteps lane_steps(WalkPath path) {
     return {walk_steps_avx2, walk_steps_avx2};
   }
   return {walk_steps_sse2, walk_steps_sse2};
+}
+
+WalkChoice walk_choice() {
+  return choice;
+}
+
+void set_walk_choice(const WalkChoice &walk) {
+  choice = walk;
 }
 
 WalkPath preferred_walk_path() {
@@ -65,6 +79,10 @@ bool checkpoints_apply() {
   return (_mm_getcsr() & kCheckpointControlMask) == kCheckpointControlValue;
 }
 
+bool use_checkpoints() {
+  return (!choice.fixed || choice.checkpoints) && checkpoints_apply();
+}
+
 double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps) {
   if (less_equal(b, -kZeroDensityBound)) {
     return surface; // every abscissa of the walk has density +0
@@ -84,7 +102,7 @@ double walk_with(WalkPath path, double x, double fx, double surface, double b, d
 }
 
 double walk(double x, double fx, double surface, double b, double eps) {
-  return walk_with(preferred_walk_path(), x, fx, surface, b, eps);
+  return walk_with(chosen_walk_path(), x, fx, surface, b, eps);
 }
 
 // Why resuming gives the plain walk's bits: checkpoint n holds the state
@@ -108,7 +126,7 @@ double walk_up_from_zero_with(WalkPath path, double b) {
 }
 
 double walk_up_from_zero(double b) {
-  return walk_up_from_zero_with(preferred_walk_path(), b);
+  return walk_up_from_zero_with(chosen_walk_path(), b);
 }
 
 } // namespace utrapeze

@@ -18,10 +18,10 @@
 #include "core/deep_tail_flags.h"
 #include "core/density.h"
 #include "core/walk.h"
-#include "core/walk_with.h"
 #include "floating_point/control_words.h"
 #include "tests/core/available_walk_paths.h"
 #include "tests/core/bits.h"
+#include "tests/core/walk_with.h"
 
 namespace {
 
