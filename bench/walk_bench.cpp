@@ -30,9 +30,9 @@
 #include "core/utrapeze.h"
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
-#include "tests/core/walk_with.h"
 #include "floating_point/control_words.h"
 #include "tests/core/reference_walk.h"
+#include "tests/core/walk_with.h"
 
 namespace {
 
@@ -462,35 +462,36 @@ int main(int argc, char **argv) {
                 without->second / resumed_five->second);
   }
 
+  // Each path's rows of the given cases, against the first of them.
+  const auto print_late_rows = [&](const std::vector<const char *> &cases) {
+    for (const Path &path : paths) {
+      const auto yardstick = t.find(late_label(path.name, cases.front()));
+      for (const char *c : cases) {
+        const std::string name = late_label(path.name, c);
+        const auto it = t.find(name);
+        if (it == t.end() || yardstick == t.end()) {
+          continue;
+        }
+        std::printf("%-8s %-20s %12.3f %12.3f %7.1f%%\n", path.name, c, it->second / 1e6,
+                    it->second / yardstick->second, 100.0 * (worst.at(name) / it->second - 1.0));
+      }
+    }
+  };
   std::printf("\nWalks deep in the left tail, started late below -9.5, against fnorm(-9.5) on the "
               "same path\n");
-  std::printf("%-8s %-14s %12s %12s %8s\n", "path", "q", "ms per call", "/ fnorm(-9.5)", "spread");
-  for (const Path &path : paths) {
-    const auto yardstick = t.find(late_label(path.name, kDeepCases.front().name));
-    for (const DeepCase &c : kDeepCases) {
-      const std::string name = late_label(path.name, c.name);
-      const auto it = t.find(name);
-      if (it == t.end() || yardstick == t.end()) {
-        continue;
-      }
-      std::printf("%-8s %-14s %12.3f %12.3f %7.1f%%\n", path.name, c.name, it->second / 1e6,
-                  it->second / yardstick->second, 100.0 * (worst.at(name) / it->second - 1.0));
-    }
+  std::printf("%-8s %-20s %12s %12s %8s\n", "path", "q", "ms per call", "/ fnorm(-9.5)", "spread");
+  std::vector<const char *> deep_names;
+  for (const DeepCase &c : kDeepCases) {
+    deep_names.push_back(c.name);
   }
+  print_late_rows(deep_names);
   std::printf("\nThe late walk of q = -20 (to 0) with two sums against the same walk with one\n");
   std::printf("%-8s %-20s %12s %12s %8s\n", "path", "walk", "ms per call", "/ one sum", "spread");
-  for (const Path &path : paths) {
-    const auto one = t.find(late_label(path.name, kLateWalkCases.front().name));
-    for (const LateWalkCase &c : kLateWalkCases) {
-      const std::string name = late_label(path.name, c.name);
-      const auto it = t.find(name);
-      if (it == t.end() || one == t.end()) {
-        continue;
-      }
-      std::printf("%-8s %-20s %12.3f %12.3f %7.1f%%\n", path.name, c.name, it->second / 1e6,
-                  it->second / one->second, 100.0 * (worst.at(name) / it->second - 1.0));
-    }
+  std::vector<const char *> walk_names;
+  for (const LateWalkCase &c : kLateWalkCases) {
+    walk_names.push_back(c.name);
   }
+  print_late_rows(walk_names);
   std::printf("A fallback to the deeper start costs both late walks, two sums from -9.5 and from "
               "-13.\n");
   return 0;
