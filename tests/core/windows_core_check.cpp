@@ -2,7 +2,7 @@
 // the reference walk's own transcription against the table of fdlibm's
 // results; every walk path (the x64 calling convention, its stack alignment,
 // the CPU detection) gives the same bits as the plain scalar walk, under the
-// probe programs' MXCSR 0x1900, also where the walk from 0 resumes from the
+// probe programs' MXCSR, also where the walk from 0 resumes from the
 // checkpoints of the Windows build's table, and FNORM takes the fast path;
 // and for the arguments whose walk is short, FNORM gives the bits of the
 // reference walk, which has an exponential of its own. Exit status: the
@@ -22,6 +22,7 @@
 #include "core/walk_with.h"
 #include "tests/core/exp_reference.h"
 #include "tests/core/reference_walk.h"
+#include "floating_point/control_words.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ int main() {
   mismatches +=
       exp_reference::mismatches([](double x) { return utrapeze::exponential(x); }, exp_mismatch);
   mismatches += exp_reference::mismatches([](double x) { return reference::exp(x); }, exp_mismatch);
-  _mm_setcsr(0x1900);
+  _mm_setcsr(floating_point::probe_mxcsr);
   const double arguments[] = {1e-6, 2e-5, 0.3,  1.0,   -1.0,  2.5,  -5.0,
                               7.3,  8.0,  40.0, -38.6, -39.0, -1e6, 1e300};
   const double on_checkpoint = utrapeze::kWalkCheckpoints[488].x;
@@ -84,7 +85,8 @@ int main() {
   }
   const bool fast = utrapeze::preferred_walk_path() == (avx2 ? WalkPath::kAvx2 : WalkPath::kSse2);
   if (!fast) {
-    std::printf("FNORM does not take the fast path under MXCSR 0x1900\n");
+    std::printf("FNORM does not take the fast path under MXCSR %04X\n",
+                floating_point::probe_mxcsr);
     ++mismatches;
   }
   std::printf("%d mismatches (AVX2 %s)\n", mismatches, avx2 ? "tested" : "not available");
