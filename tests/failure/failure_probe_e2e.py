@@ -115,8 +115,8 @@ def io_run(program, number):
     return harness.run_for_exit_code(launcher, program, ["io%d" % number])
 
 
-@harness.case("every table row, the numbers outside them and numbers of 256 and more, "
-              "through both forms: class and message, number, whole exit status")
+@harness.case("every table row and the numbers outside them through the exception layer, "
+              "numbers of 256 and more through both forms: class and message, whole exit status")
 def _():
     cases = table_rows_typed() + [
         (7, "EInOutError: Unknown Run-Time error : 007"),
@@ -125,21 +125,26 @@ def _():
         (65535, "EInOutError: Unknown Run-Time error : 65535"),
         (1, "EOutOfMemory: Out of memory"), (203, "EOutOfMemory: Out of memory"),
         (204, "EInvalidPointer: Invalid pointer operation")]
+    # The plain form's report does not depend on the tables: a few numbers,
+    # those of 256 and more among them.
+    plain_numbers = [1, 7, 106, 232, 256, 65535]
     with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
-        runs = {(program, number): pool.submit(io_run, program, number)
-                for number, _ in cases for program in (layer, plain)}
+        runs = {(layer, number): pool.submit(io_run, layer, number) for number, _ in cases}
+        runs.update({(plain, number): pool.submit(io_run, plain, number)
+                     for number in plain_numbers})
     for number, text in cases:
         lines = unhandled(runs[layer, number].result(), text, layer, own=1)
         routine_line(lines[0], "main", io_line)
-        # The plain form: its back-trace line and exactly one caller line,
-        # the wrapper (its frame link ends the walk).
-        report = harness.failure_report(runs[plain, number].result(), RUN_TIME_ERROR,
-                                        number=number, modules=modules[plain], length=2)
-        routine_line(report.trace[0], "main", io_line)
         # The first caller is the return of the program body into the
         # wrapper, which has no line information.
-        for trace in (lines, report.trace):
-            assert len(trace[1]) == 19, trace[1]
+        assert len(lines[1]) == 19, lines[1]
+    for number in plain_numbers:
+        # Its back-trace line and exactly one caller line, the wrapper (its
+        # frame link ends the walk).
+        trace = harness.failure_report(runs[plain, number].result(), RUN_TIME_ERROR,
+                                       number=number, modules=modules[plain], length=2).trace
+        routine_line(trace[0], "main", io_line)
+        assert len(trace[1]) == 19, trace[1]
 
 
 @harness.case("a deep stack: 16 callers at most, 9 frame-link lines at most")
