@@ -1,8 +1,9 @@
 """Support for the Python tests: running a program under Wine with a bounded
-time, reading the failure reports back (report lines, back-trace lines,
-Wine's loader trace, module layout, addr2line's view of an address, source
-lines by marker), an image's import descriptors as objdump shows them, and
-the tally of a test script.
+time (also through a Windows parent that reads the whole exit code), reading
+the failure reports back (report lines, back-trace lines, the shape every
+report shares, Wine's loader trace, module layout, addr2line's view of an
+address, source lines by marker), an image's import descriptors as objdump
+shows them, and the tally of a test script.
 
 Every Wine run gets the environment of scripts/wine-env.sh, read by sourcing
 that fragment as the scripts do. Standard input comes from a pipe fed by a

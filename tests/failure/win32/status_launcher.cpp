@@ -1,11 +1,11 @@
-// Starts a program (a Windows path, then its arguments) with this program's
-// standard output and error as its own, waits for it, and then writes
-// "exit code N" and CR LF on standard output: N is the child's whole 32-bit
-// exit status as GetExitCodeProcess gives it (a Unix shell under Wine sees
-// only its low 8 bits). With --invalid-stdin first, the child's standard
-// input is a handle that names nothing; otherwise it is this program's.
-// A test tool, with the ordinary C runtime. Exit status: the child's, or
-// 250 (wrong usage), 251 (the program could not be started).
+// Starts a program (a Windows path, then its arguments, passed on unquoted)
+// with this program's standard output and error as its own, waits for it,
+// and then writes "exit code N" and a line end on standard output: N is the
+// child's whole 32-bit exit status as GetExitCodeProcess gives it (a Unix
+// shell under Wine sees only its low 8 bits). With --invalid-stdin first,
+// the child's standard input is a handle that names nothing; otherwise it is
+// this program's. A test tool, with the ordinary C runtime. Exit status: the
+// child's, or 250 (wrong usage), 251 (the program could not be started).
 #include <windows.h>
 
 #include <cstdio>
