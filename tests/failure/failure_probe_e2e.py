@@ -150,27 +150,25 @@ def _():
 @harness.case("a deep stack: 16 callers at most, 9 frame-link lines at most")
 def _():
     bottom = harness.source_line_of(source, "line:bottom")
-    descend = harness.source_line_of(source, "line:recurse")
-    for program, run in [(layer, harness.run(layer, ["deep-io"])),
-                         (layer, harness.run(layer, ["deep-access"])),
-                         (plain, harness.run(plain, ["deep-access"]))]:
-        if program == layer and b"Invalid input" in run.stderr:
-            trace = unhandled(run, "EInOutError: Invalid input", layer, own=99)
-            assert "  FAIL_IO,  line " in trace[0], trace[0]
-        elif program == layer:
-            trace = unhandled(run, "EAccessViolation: Access violation", layer, own=99)
-        else:
-            trace = fault(run, 216, plain, own=99)
-        routine_line(trace[1], "DESCEND", bottom)
-        for line in trace[2:]:
-            routine_line(line, "DESCEND", descend)
-    # The plain run-time error report walks the frame links: the error's own
-    # line, then 9 caller lines.
-    report = harness.failure_report(harness.run(plain, ["deep-io"]), RUN_TIME_ERROR, number=106,
-                                    modules=modules[plain], length=1 + 9)
-    routine_line(report.trace[1], "DESCEND", bottom)
-    for line in report.trace[2:]:
-        routine_line(line, "DESCEND", descend)
+    recurse = harness.source_line_of(source, "line:recurse")
+    deep = 99  # frames of the system's own code, far more than the limits
+    # The failure's own line, then the bottom of the recursion and the
+    # recursion itself: 16 callers where the list is captured (raised or
+    # taken from the fault state), 9 where the frame links are walked.
+    for scenario, program, first, trace in [
+            ("deep-io", layer, "FAIL_IO",
+             lambda run: unhandled(run, "EInOutError: Invalid input", layer, deep)),
+            ("deep-access", layer, "READ_ZERO",
+             lambda run: unhandled(run, "EAccessViolation: Access violation", layer, deep)),
+            ("deep-access", plain, "READ_ZERO", lambda run: fault(run, 216, plain, deep)),
+            ("deep-io", plain, "FAIL_IO",
+             lambda run: harness.failure_report(run, RUN_TIME_ERROR, number=106,
+                                                modules=modules[plain], length=1 + 9).trace)]:
+        lines = trace(harness.run(program, [scenario]))
+        assert "  %s,  line " % first in lines[0], (scenario, lines[0])
+        routine_line(lines[1], "DESCEND", bottom)
+        for line in lines[2:]:
+            routine_line(line, "DESCEND", recurse)
 
 
 @harness.case("exception layer: invalid operation at the comparison")
