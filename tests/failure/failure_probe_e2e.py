@@ -270,8 +270,8 @@ def _():
         for lines in (unhandled(harness.run(layer, [scenario]), heading, layer, own),
                       fault(harness.run(plain, [scenario]), number, plain, own)):
             for i, name in enumerate(names):
-                assert "  %s,  line " % name in lines[i] and lines[i].endswith(" of utrapeze.cpp"), \
-                    lines[i]
+                assert "  %s,  line " % name in lines[i], lines[i]
+                assert lines[i].endswith(" of utrapeze.cpp"), lines[i]
             routine_line(lines[len(names)], "main", line)
         assert library.contains(harness.backtrace_address(lines[0])), "not inside Normlib"
 
