@@ -18,9 +18,8 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import harness  # noqa: E402
-from harness import FAULT, RUN_TIME_ERROR, UNHANDLED  # noqa: E402
+import harness
+from harness import FAULT, RUN_TIME_ERROR, UNHANDLED
 
 addr2line, layer, plain, source, launcher, table_rows = sys.argv[1:7]
 

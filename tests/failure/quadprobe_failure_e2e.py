@@ -16,9 +16,8 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import harness  # noqa: E402
-from harness import UNHANDLED  # noqa: E402
+import harness
+from harness import UNHANDLED
 
 addr2line, program, source, probe, launcher = sys.argv[1:6]
 

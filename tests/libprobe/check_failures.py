@@ -17,15 +17,13 @@ PROBE_EXE is the plain-form failure test program, which has Libprobe's
 start-up: it tells how many frames lie outside the program body.
 """
 import os
-import pathlib
 import re
 import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-import harness  # noqa: E402
-from harness import check, finish, masked_addresses  # noqa: E402
+import harness
+from harness import check, finish, masked_addresses
 
 objdump, addr2line, libprobe, normlib_path, source, probe = sys.argv[1:7]
 program = harness.Module(libprobe, addr2line)
