@@ -66,7 +66,7 @@ double plain_steps(double q) {
 }
 
 std::int64_t density_sweep(WalkPath path, double a, double b) {
-  return path == WalkPath::kAvx2 ? density_sweep_avx2(a, b) : density_sweep_sse2(a, b);
+  return density_sweep_of(path)(a, b);
 }
 
 // Where FNORM's walk for q > 0 starts: the last checkpoint at or below q.
@@ -170,9 +170,15 @@ private:
 
 int main(int argc, char **argv) {
   const unsigned saved_mxcsr = _mm_getcsr();
-  std::vector<Path> paths{{"sse2", WalkPath::kSse2, false}};
-  if (utrapeze::cpu_supports_avx2()) {
-    paths.push_back({"avx2", WalkPath::kAvx2, false});
+  utrapeze::detect_cpu_walk_paths();
+  // The lane paths this CPU runs, from the core's list.
+  std::vector<WalkPath> lane_paths;
+  std::vector<Path> paths;
+  for (const WalkPath which : utrapeze::cpu_walk_paths()) {
+    if (which != WalkPath::kPlainScalar) {
+      lane_paths.push_back(which);
+      paths.push_back({utrapeze::walk_path_name(which), which, false});
+    }
   }
   paths.push_back({"FNORM", WalkPath::kPlainScalar, true}); // the path FNORM chooses itself
   for (double q : kArguments) {
@@ -197,10 +203,6 @@ int main(int argc, char **argv) {
   _mm_setcsr(kProbeMxcsr);
   const WalkPath fast = utrapeze::preferred_walk_path();
   _mm_setcsr(saved_mxcsr);
-  std::vector<WalkPath> lane_paths{WalkPath::kSse2};
-  if (utrapeze::cpu_supports_avx2()) {
-    lane_paths.push_back(WalkPath::kAvx2);
-  }
   // The yardsticks of the ratio table. Each sweep must cover the steps of the
   // walk it stands for.
   const auto register_yardsticks = [&](const std::string &suffix, double a, double b,
@@ -218,7 +220,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the densities' sweep from %g to %g misses steps of the walk\n", a, b);
         return false;
       }
-      const std::string name = which == WalkPath::kAvx2 ? "avx2" : "sse2";
+      const std::string name = utrapeze::walk_path_name(which);
       benchmark::RegisterBenchmark(("densities/" + name + "/" + suffix).c_str(),
                                    [which, a, b](benchmark::State &state) {
                                      run_under_probe_mxcsr(state, 0.0, [which, a, b](double) {
@@ -298,7 +300,7 @@ int main(int argc, char **argv) {
               "the densities alone\n");
   std::printf("%-10s %-12s %9s %10s %8s %8s %8s %8s\n", "argument", "row", "steps", "ns/step",
               "spread", "/ plain", "/ add", "/ dens");
-  const std::string preferred = fast == WalkPath::kAvx2 ? "avx2" : "sse2";
+  const std::string preferred = utrapeze::walk_path_name(fast);
   for (double q : kRatioArguments) {
     const std::string l = label(q);
     const double steps = plain_steps(q);
@@ -333,10 +335,15 @@ int main(int argc, char **argv) {
     };
     row("plain", "plain/" + l, steps, "", "");
     row("add chain", "addchain/" + l, steps, "", "");
-    row("dens sse2", "densities/sse2/" + l, steps, "addchain/" + l, "");
-    row("dens avx2", "densities/avx2/" + l, steps, "addchain/" + l, "");
-    row("sse2", "fnorm/sse2/" + l, steps, "addchain/" + l, "densities/sse2/" + l);
-    row("avx2", "fnorm/avx2/" + l, steps, "addchain/" + l, "densities/avx2/" + l);
+    for (const WalkPath which : lane_paths) {
+      const std::string name = utrapeze::walk_path_name(which);
+      row(("dens " + name).c_str(), "densities/" + name + "/" + l, steps, "addchain/" + l, "");
+    }
+    for (const WalkPath which : lane_paths) {
+      const std::string name = utrapeze::walk_path_name(which);
+      row(name.c_str(), "fnorm/" + name + "/" + l, steps, "addchain/" + l,
+          "densities/" + name + "/" + l);
+    }
     if (q > 0.0) {
       row("add resumed", "addchain/resumed/" + l, resumed_steps, "", "");
       row("dens resumed", "densities/" + preferred + "/resumed/" + l, resumed_steps,

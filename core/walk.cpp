@@ -25,7 +25,7 @@ WalkPath preferred_walk_path() {
   if ((_mm_getcsr() & kFastControlMask) != kFastControlValue) {
     return WalkPath::kPlainScalar;
   }
-  return cpu_supports_avx2() ? WalkPath::kAvx2 : WalkPath::kSse2;
+  return cpu_walk_paths().fastest();
 }
 
 // The checkpoints hold the plain walk's values under round to nearest without
@@ -56,6 +56,8 @@ double walk_with(WalkPath path, double x, double fx, double surface, double b, d
     return walk_steps_sse2(x, fx, surface, b, eps);
   case WalkPath::kAvx2:
     return walk_steps_avx2(x, fx, surface, b, eps);
+  case WalkPath::kAvx512:
+    return walk_steps_avx512(x, fx, surface, b, eps);
   }
   return walk_steps_scalar(x, fx, surface, b, eps);
 }

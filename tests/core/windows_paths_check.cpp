@@ -1,8 +1,14 @@
-// Under Wine: every walk path of the Windows build (the x64 calling
-// convention, its stack alignment, the CPU detection) gives the same bits as
-// the plain scalar walk, under the probe programs' MXCSR 0x1900, also where
-// the walk from 0 resumes from the checkpoints of the Windows build's table,
-// and FNORM takes the fast path. Exit status: the number of mismatches.
+// Under Wine: every walk path of the Windows build that this CPU runs (the
+// core's list; the x64 calling convention, its stack alignment, the CPU
+// detection) gives the same bits as the plain scalar walk, under the probe
+// programs' MXCSR 0x1900, also where the walk from 0 resumes from the
+// checkpoints of the Windows build's table, and FNORM takes the fastest path.
+// Exit status: the number of mismatches.
+//
+//   core_windows_paths_check             every path this CPU runs
+//   core_windows_paths_check --path P    only path P (by its name); exit
+//                                        status 77 (skipped) where the CPU
+//                                        or system does not run it
 
 #include <cmath>
 #include <cstdint>
@@ -28,7 +34,29 @@ std::uint64_t bits_of(double x) {
 
 } // namespace
 
-int main() {
+int main(int argc, char **argv) {
+  utrapeze::detect_cpu_walk_paths();
+  utrapeze::WalkPathList paths = utrapeze::cpu_walk_paths();
+  if (argc == 3 && std::strcmp(argv[1], "--path") == 0) {
+    paths.count = 0;
+    for (int p = 0; p < utrapeze::kWalkPathCount; ++p) {
+      if (std::strcmp(argv[2], utrapeze::kWalkPathNames[p]) == 0) {
+        paths.paths[paths.count++] = static_cast<WalkPath>(p);
+      }
+    }
+    if (paths.count == 0) {
+      std::printf("no walk path named %s\n", argv[2]);
+      return 2;
+    }
+    if (!utrapeze::cpu_runs(paths.paths[0])) {
+      std::printf("skipped: this CPU or system does not run the %s path (CPUID and XCR0)\n",
+                  argv[2]);
+      return 77;
+    }
+  } else if (argc != 1) {
+    std::printf("usage: core_windows_paths_check [--path NAME]\n");
+    return 2;
+  }
   _mm_setcsr(0x1900);
   const double arguments[] = {1e-6, 2e-5, 0.3,  1.0,   -1.0,  2.5,  -5.0,
                               7.3,  8.0,  40.0, -38.6, -39.0, -1e6, 1e300};
@@ -36,23 +64,21 @@ int main() {
   const double near_checkpoints[] = {on_checkpoint, std::nextafter(on_checkpoint, 0.0),
                                      std::nextafter(on_checkpoint, 8.0),
                                      std::nextafter(utrapeze::kWalkCheckpoints[1].x, 0.0)};
-  const bool avx2 = utrapeze::cpu_supports_avx2();
   int mismatches = 0;
   const auto check = [&](double q) {
     const double plain = utrapeze::fnorm_with(WalkPath::kPlainScalar, q);
-    const double results[] = {utrapeze::fnorm_with(WalkPath::kSse2, q),
-                              avx2 ? utrapeze::fnorm_with(WalkPath::kAvx2, q) : plain,
-                              utrapeze::fnorm_from_checkpoints_with(WalkPath::kPlainScalar, q),
-                              utrapeze::fnorm_from_checkpoints_with(WalkPath::kSse2, q),
-                              avx2 ? utrapeze::fnorm_from_checkpoints_with(WalkPath::kAvx2, q)
-                                   : plain,
-                              FNORM(q)};
-    for (double r : results) {
-      if (bits_of(r) != bits_of(plain)) {
-        std::printf("q = %.17g: %.17g instead of %.17g\n", q, r, plain);
+    const auto expect_plain = [&](double result, const char *what, WalkPath path) {
+      if (bits_of(result) != bits_of(plain)) {
+        std::printf("q = %.17g, %s %s: %.17g instead of %.17g\n", q, what,
+                    utrapeze::walk_path_name(path), result, plain);
         ++mismatches;
       }
+    };
+    for (const WalkPath path : paths) {
+      expect_plain(utrapeze::fnorm_with(path, q), "from 0", path);
+      expect_plain(utrapeze::fnorm_from_checkpoints_with(path, q), "from the checkpoints", path);
     }
+    expect_plain(FNORM(q), "FNORM on", utrapeze::preferred_walk_path());
   };
   for (double q : arguments) {
     check(q);
@@ -60,11 +86,17 @@ int main() {
   for (double q : near_checkpoints) {
     check(q);
   }
-  const bool fast = utrapeze::preferred_walk_path() == (avx2 ? WalkPath::kAvx2 : WalkPath::kSse2);
-  if (!fast) {
-    std::printf("FNORM does not take the fast path under MXCSR 0x1900\n");
+  // FNORM takes the fastest path this CPU runs; print which paths were
+  // compared, so that a machine without the wider ones is visible.
+  const WalkPath fastest = utrapeze::cpu_walk_paths().fastest();
+  if (utrapeze::preferred_walk_path() != fastest || fastest == WalkPath::kPlainScalar) {
+    std::printf("FNORM does not take the fastest path under MXCSR 0x1900\n");
     ++mismatches;
   }
-  std::printf("%d mismatches (AVX2 %s)\n", mismatches, avx2 ? "tested" : "not available");
+  std::printf("%d mismatches; paths compared:", mismatches);
+  for (const WalkPath path : paths) {
+    std::printf(" %s", utrapeze::walk_path_name(path));
+  }
+  std::printf("\n");
   return mismatches;
 }
