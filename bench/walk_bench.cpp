@@ -41,11 +41,11 @@ struct Path {
   bool exported; // FNORM itself, on the path it chooses
 };
 
-const std::vector<double> kArguments{1.0, 5.0, -5.0, -38.5, -39.0, 8.0, 40.0, 1e300, -1e6};
+const std::vector<double> kArguments{1.0, 5.0, -2.0, -5.0, -38.5, -39.0, 8.0, 40.0, 1e300, -1e6};
 
 // The arguments of the ratio table: walks that neither settle early nor cross
 // the stretch of zero densities, so that every step is walked.
-const std::vector<double> kRatioArguments{1.0, 5.0, -5.0, -38.5};
+const std::vector<double> kRatioArguments{1.0, 5.0, -2.0, -5.0, -38.5};
 
 // The plain walk ends in reasonable time for these.
 bool has_plain_walk(double q) {

@@ -47,7 +47,7 @@
 
 namespace {
 
-constexpr double kArguments[] = {1.0, 5.0, -5.0, -38.5};
+constexpr double kArguments[] = {1.0, 5.0, -2.0, -5.0, -38.5};
 constexpr int kRounds = 5;
 constexpr double kMinimumRoundSeconds = 0.2;
 
