@@ -277,14 +277,20 @@ template <int U>
 } // namespace
 } // namespace utrapeze::lanes
 
-// The path's walk_steps_<name> and lane_densities_<name> (walk.h), for the
-// instruction set and lane shape the including file has chosen.
+// The path's walk_steps_<name> (walk.h), for the instruction set and lane
+// shape the including file has chosen.
 #define UTRAPEZE_LANE_PATH(name)                                                                   \
   namespace utrapeze {                                                                             \
   UTRAPEZE_LANES_TARGET double walk_steps_##name(double x, double fx, double surface, double b,    \
                                                  double eps) {                                     \
     return lanes::walk_steps_lanes<UTRAPEZE_LANES_VECTORS>(x, fx, surface, b, eps);                \
   }                                                                                                \
+  }
+
+// The path's lane_densities_<name> (walk.h), in a file of its own so that
+// only the tests link it.
+#define UTRAPEZE_LANE_DENSITIES(name)                                                              \
+  namespace utrapeze {                                                                             \
   UTRAPEZE_LANES_TARGET void lane_densities_##name(const double *x, double *f,                     \
                                                    std::int64_t count) {                           \
     lanes::lane_densities<UTRAPEZE_LANES_VECTORS>(x, f, count);                                    \

@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Reads the wide lane walks of Normlib.dll back with objdump and checks
+that they touch their stack frame with unaligned vector moves only: the
+Windows x64 stack is aligned to 16 bytes, so an aligned move (vmovapd,
+vmovaps, vmovdqa*, vmovntpd, ...) of a ymm or zmm value to or from a stack
+slot would fault wherever the slot is not aligned to 32 or 64 bytes. The
+walks take doubles only, no pointer, so every memory operand of theirs that
+is not %rip-relative (the constants) lies in their own frame. Each walk must
+also be found and must move values of its width to the frame (the spills),
+so that the check sees what it is about.
+
+usage: check_lane_spills.py OBJDUMP Normlib.dll
+"""
+import pathlib
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from harness import check, finish  # noqa: E402
+
+objdump, dll = sys.argv[1:3]
+
+# The walks with vectors wider than the stack's alignment, and their registers.
+WALKS = {
+    "_ZN8utrapeze17walk_steps_avx512Eddddd": "zmm",
+    "_ZN8utrapeze15walk_steps_avx2Eddddd": "ymm",
+}
+ALIGNED_MOVE = re.compile(r"^(v?movap[sd]|vmovdqa(32|64)?|movdqa|v?movntp[sd]|v?movntdq(a)?)$")
+INSTRUCTION = re.compile(r"^\s*[0-9a-f]+:\s+(\S+)\s*(.*)$")
+
+for symbol, register in WALKS.items():
+    listing = subprocess.run([objdump, "-d", "--no-show-raw-insn", f"--disassemble={symbol}", dll],
+                             check=True, capture_output=True, text=True).stdout
+    instructions = [m.groups() for m in map(INSTRUCTION.match, listing.splitlines()) if m]
+    check(len(instructions) > 100, f"{symbol} is in Normlib.dll", f"{len(instructions)} instructions")
+    frame = [(mnemonic, operands) for mnemonic, operands in instructions
+             if "(" in operands and "(%rip)" not in operands and re.search(r"%[xyz]mm", operands)]
+    aligned = [f"{m} {o}" for m, o in frame if ALIGNED_MOVE.match(m)]
+    check(not aligned, f"{symbol}: no aligned vector move to or from its frame",
+          "; ".join(aligned[:5]))
+    spills = [m for m, o in frame if m.startswith("vmov") and f"%{register}" in o]
+    check(len(spills) >= 16, f"{symbol}: moves {register} values to and from its frame",
+          f"{len(spills)} such moves")
+
+finish()
