@@ -10,9 +10,13 @@
 // there its steps are those from the last checkpoint, and its add chain and
 // densities are those of that stretch. A last table compares FNORM for q > 0
 // with the walk of one checkpoint interval.
+//
+// With --curve it times instead one call of each row for q from -40 to 40
+// and prints "curve Q ROW NS SPREAD" lines (scripts/performance.py plots them).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -166,6 +170,76 @@ private:
   }
 };
 
+// The cost of one call against q, for the performance page: the arguments,
+// from -40 to 40.
+std::vector<double> curve_arguments() {
+  std::vector<double> q;
+  for (int i = -16; i <= 16; ++i) {
+    if (i != 0) {
+      q.push_back(2.5 * i);
+    }
+  }
+  for (double near_zero : {-1.0, -0.5, 0.5, 1.0}) {
+    q.push_back(near_zero);
+  }
+  std::sort(q.begin(), q.end());
+  return q;
+}
+
+// --curve: one call of the plain walk, of every lane path walking from 0
+// without the checkpoints, of FNORM and of the add chain of q's steps, for
+// each q of curve_arguments(); printed as lines "curve Q ROW NS SPREAD%".
+int run_curve(int argc, char **argv, const std::vector<Path> &paths) {
+  const std::vector<double> arguments = curve_arguments();
+  for (double q : arguments) {
+    benchmark::RegisterBenchmark(("curve/plain/" + label(q)).c_str(), [q](benchmark::State &state) {
+      run_under_probe_mxcsr(state, q, reference::fnorm);
+    })->Unit(benchmark::kMicrosecond);
+    const std::int64_t steps = walk_steps(walk_start(q), walk_end(q));
+    benchmark::RegisterBenchmark(("curve/add chain/" + label(q)).c_str(),
+                                 [steps](benchmark::State &state) {
+                                   run_under_probe_mxcsr(state, 0.0, [steps](double) {
+                                     double term = 1e-6;
+                                     asm volatile("" : "+x"(term));
+                                     return add_chain(term, steps);
+                                   });
+                                 })
+        ->Unit(benchmark::kMicrosecond);
+    for (const Path &path : paths) {
+      const WalkPath which = path.path;
+      const bool exported = path.exported;
+      benchmark::RegisterBenchmark(("curve/" + std::string(path.name) + "/" + label(q)).c_str(),
+                                   [q, which, exported](benchmark::State &state) {
+                                     run_under_probe_mxcsr(state, q, [which, exported](double x) {
+                                       return exported ? FNORM(x) : utrapeze::fnorm_with(which, x);
+                                     });
+                                   })
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\ncost of one call against q (ns, best of the repetitions; spread: slowest over "
+              "fastest)\n");
+  std::vector<std::string> rows{"plain", "add chain"};
+  for (const Path &path : paths) {
+    rows.push_back(path.name);
+  }
+  for (double q : arguments) {
+    for (const std::string &row : rows) {
+      const std::string name = "curve/" + row + "/" + label(q);
+      const auto it = reporter.times_ns.find(name);
+      if (it != reporter.times_ns.end()) {
+        std::printf("curve %g %s %.1f %.1f%%\n", q, row == "add chain" ? "addchain" : row.c_str(),
+                    it->second, 100.0 * (reporter.worst_ns.at(name) / it->second - 1.0));
+      }
+    }
+  }
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -181,6 +255,12 @@ int main(int argc, char **argv) {
     }
   }
   paths.push_back({"FNORM", WalkPath::kPlainScalar, true}); // the path FNORM chooses itself
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--curve") {
+      std::rotate(argv + i, argv + i + 1, argv + argc); // the rest goes to Google Benchmark
+      return run_curve(argc - 1, argv, paths);
+    }
+  }
   for (double q : kArguments) {
     if (has_plain_walk(q)) {
       benchmark::RegisterBenchmark(("plain/" + label(q)).c_str(), [q](benchmark::State &state) {

@@ -4,8 +4,9 @@
 // libNormlib.dll.a, the way a host that includes <normlib.h> binds it.
 //
 // For each q the two results must be bit-identical (exit status 1 if not).
-// In the same alternating rounds it times the walk's SSE2 and AVX2 paths from
-// 0 without the checkpoints (the core compiled into this host), a chain of as
+// In the same alternating rounds it times every lane path of the walk that
+// this CPU runs (the core's list), from 0 without the checkpoints (the core
+// compiled into this host), a chain of as
 // many dependent additions as the walk has steps and the densities of the
 // walk alone per lane path, and prints each one's ns per step as a ratio to
 // the plain walk, the add chain and the densities. fnorm for q > 0 resumes
@@ -18,6 +19,7 @@
 //
 //   normlib_speed.exe           full measurement
 //   normlib_speed.exe --quick   one call of each per q, one round (smoke run)
+//   normlib_speed.exe --curve   also the cost of one call for q from -40 to 40
 //
 // A second table times fnorm for q > 0, which resumes the walk from 0 from
 // its checkpoints (one every 1024 steps), against the walk of 1024 steps
@@ -90,14 +92,15 @@ Round timed_round(Function f, double q, std::uint64_t calls, LARGE_INTEGER frequ
 }
 
 // Number of calls that makes one round last at least the minimum time.
-std::uint64_t calibrated_calls(Function f, double q, LARGE_INTEGER frequency) {
+std::uint64_t calibrated_calls(Function f, double q, LARGE_INTEGER frequency,
+                               double minimum_seconds = kMinimumRoundSeconds) {
   std::uint64_t calls = 1;
   for (;;) {
     const double seconds = timed_round(f, q, calls, frequency).seconds;
-    if (seconds >= kMinimumRoundSeconds) {
+    if (seconds >= minimum_seconds) {
       return calls;
     }
-    const double scale = seconds > 0.0 ? 1.2 * kMinimumRoundSeconds / seconds : 100.0;
+    const double scale = seconds > 0.0 ? 1.2 * minimum_seconds / seconds : 100.0;
     calls = std::max(
         calls + 1, static_cast<std::uint64_t>(static_cast<double>(calls) * std::min(scale, 100.0)));
   }
@@ -326,15 +329,74 @@ void print_ratio(double ns, int yardstick, const std::vector<double> &per_step) 
   }
 }
 
+// --curve: one call of the plain walk, the add chain of q's steps, every
+// lane path walking from 0 without the checkpoints and fnorm, for q from -40
+// to 40, as lines "curve Q ROW NS SPREAD%" (scripts/performance.py plots
+// them); best of 3 alternating rounds of at least 0.03 s.
+void curve(LARGE_INTEGER frequency, const Rows &rows, bool &all_identical) {
+  std::vector<double> arguments;
+  for (int i = -16; i <= 16; ++i) {
+    if (i != 0) {
+      arguments.push_back(2.5 * i);
+    }
+  }
+  for (double near_zero : {-1.0, -0.5, 0.5, 1.0}) {
+    arguments.push_back(near_zero);
+  }
+  std::sort(arguments.begin(), arguments.end());
+  std::printf("\ncost of one call against q (ns, best of 3 rounds; spread: slowest over "
+              "fastest)\n");
+  for (const double q : arguments) {
+    g_walk = {q, walk_steps(q < 0.0 ? q : 0.0, q < 0.0 ? 0.0 : q), 0.0, 0};
+    std::vector<int> chosen;
+    for (std::size_t r = 0; r < rows.specs.size(); ++r) {
+      if ((rows.specs[r].result || static_cast<int>(r) == rows.add_chain) &&
+          !rows.specs[r].positive_only) {
+        chosen.push_back(static_cast<int>(r));
+      }
+    }
+    std::vector<std::uint64_t> calls;
+    std::vector<double> best(chosen.size(), INFINITY);
+    std::vector<double> worst(chosen.size(), 0.0);
+    for (int r : chosen) {
+      calls.push_back(calibrated_calls(rows.specs[r].f, q, frequency, 0.03));
+    }
+    for (int round = 0; round < 3; ++round) {
+      double expected = 0.0;
+      for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const Round m = timed_round(rows.specs[chosen[i]].f, q, calls[i], frequency);
+        const double ns = 1e9 * m.seconds / static_cast<double>(calls[i]);
+        best[i] = std::min(best[i], ns);
+        worst[i] = std::max(worst[i], ns);
+        if (chosen[i] == rows.plain) {
+          expected = m.last_result;
+        } else if (rows.specs[chosen[i]].result && bits_of(m.last_result) != bits_of(expected)) {
+          all_identical = false;
+          std::printf("  MISMATCH (%s, q = %g)\n", rows.specs[chosen[i]].name.c_str(), q);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      std::string name = rows.specs[chosen[i]].name;
+      name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+      std::printf("curve %g %s %.1f %.1f%%\n", q, name.c_str(), best[i],
+                  100.0 * (worst[i] / best[i] - 1.0));
+    }
+  }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   bool quick = false;
+  bool with_curve = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       quick = true;
+    } else if (std::strcmp(argv[i], "--curve") == 0) {
+      with_curve = true;
     } else {
-      std::fprintf(stderr, "usage: normlib_speed [--quick]\n");
+      std::fprintf(stderr, "usage: normlib_speed [--quick] [--curve]\n");
       return 2;
     }
   }
@@ -411,6 +473,9 @@ int main(int argc, char **argv) {
   const runtime::FpState saved = runtime::read_fp_state();
   runtime::reset_fp_control();
   checkpoint_table(quick, frequency, all_identical);
+  if (with_curve) {
+    curve(frequency, rows, all_identical);
+  }
   runtime::load_fp_state(saved);
   return all_identical ? 0 : 1;
 }
