@@ -5,7 +5,9 @@ Windows x64 stack is aligned to 16 bytes, so an aligned move (vmovapd,
 vmovaps, vmovdqa*, vmovntpd, ...) of a ymm or zmm value to or from a stack
 slot would fault wherever the slot is not aligned to 32 or 64 bytes. The
 walks take doubles only, no pointer, so every memory operand of theirs that
-is not %rip-relative (the constants) lies in their own frame. Each walk must
+is not %rip-relative (the constants) lies in their own frame; the same holds
+for the routines they call out of line, which get references to that frame
+only. Each walk must
 also be found and must move values of its width to the frame (the spills),
 so that the check sees what it is about.
 
@@ -29,17 +31,36 @@ WALKS = {
 ALIGNED_MOVE = re.compile(r"^(v?movap[sd]|vmovdqa(32|64)?|movdqa|v?movntp[sd]|v?movntdq(a)?)$")
 INSTRUCTION = re.compile(r"^\s*[0-9a-f]+:\s+(\S+)\s*(.*)$")
 
-for symbol, register in WALKS.items():
+CALL = re.compile(r"<([^>+]+)>$")
+
+
+def instructions_of(symbol):
     listing = subprocess.run([objdump, "-d", "--no-show-raw-insn", f"--disassemble={symbol}", dll],
                              check=True, capture_output=True, text=True).stdout
-    instructions = [m.groups() for m in map(INSTRUCTION.match, listing.splitlines()) if m]
+    return [m.groups() for m in map(INSTRUCTION.match, listing.splitlines()) if m]
+
+
+def frame_operations(instructions):
+    """The instructions with a vector register and a memory operand that is
+    not %rip-relative."""
+    return [(mnemonic, operands) for mnemonic, operands in instructions
+            if "(" in operands and "(%rip)" not in operands and re.search(r"%[xyz]mm", operands)]
+
+
+for symbol, register in WALKS.items():
+    instructions = instructions_of(symbol)
     check(len(instructions) > 100, f"{symbol} is in Normlib.dll", f"{len(instructions)} instructions")
-    frame = [(mnemonic, operands) for mnemonic, operands in instructions
-             if "(" in operands and "(%rip)" not in operands and re.search(r"%[xyz]mm", operands)]
-    aligned = [f"{m} {o}" for m, o in frame if ALIGNED_MOVE.match(m)]
-    check(not aligned, f"{symbol}: no aligned vector move to or from its frame",
-          "; ".join(aligned[:5]))
-    spills = [m for m, o in frame if m.startswith("vmov") and f"%{register}" in o]
+    # The walk and the routines it calls out of line (parts of the lane code
+    # that GCC did not inline, the run finder), apart from the stack probe.
+    callees = sorted({m.group(1) for mnemonic, operands in instructions if mnemonic == "call"
+                      for m in [CALL.search(operands)] if m and "chkstk" not in m.group(1)})
+    for routine in [symbol] + callees:
+        frame = frame_operations(instructions if routine == symbol else instructions_of(routine))
+        aligned = [f"{m} {o}" for m, o in frame if ALIGNED_MOVE.match(m)]
+        check(not aligned, f"{routine}: no aligned vector move to or from its frame",
+              "; ".join(aligned[:5]))
+    spills = [m for m, o in frame_operations(instructions)
+              if m.startswith("vmov") and f"%{register}" in o]
     check(len(spills) >= 16, f"{symbol}: moves {register} values to and from its frame",
           f"{len(spills)} such moves")
 

@@ -1,0 +1,268 @@
+#!/usr/bin/python3
+"""Measures fnorm and its walk paths and writes docs/performance.md and
+docs/performance.png.
+
+Runs both benchmarks, each in its full form (the table per step against the
+plain walk, the add chain and the densities alone) and with --curve (the
+cost of one call for q from -40 to 40): scripts/bench-native.sh and
+scripts/bench-wine.sh. Their outputs are kept in build/performance/, and
+--reuse remakes the page and plot from those files without measuring again.
+
+Usage: scripts/performance.py [--reuse]
+"""
+
+import datetime
+import os
+import platform
+import re
+import subprocess
+import sys
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(TOP, "build", "performance")
+DOCS = os.path.join(TOP, "docs")
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+os.environ.setdefault("MPLCONFIGDIR", os.path.join(TOP, "build", "matplotlib"))
+try:
+    import matplotlib
+except ImportError:
+    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON):
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
+    raise SystemExit("needs python3-matplotlib (scripts/setup.sh installs it)")
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+# The runs and the files that keep their output.
+RUNS = {
+    "native.txt": [os.path.join(TOP, "scripts", "bench-native.sh")],
+    "native-curve.txt": [os.path.join(TOP, "scripts", "bench-native.sh"), "--curve",
+                         "--benchmark_repetitions=3", "--benchmark_min_time=0.05"],
+    "wine.txt": [os.path.join(TOP, "scripts", "bench-wine.sh"), "--curve"],
+}
+RATIO_ARGUMENTS = [-38.5, -5.0, -2.0, 1.0, 5.0]
+LANE_PATHS = ["sse2", "avx2", "avx512"]
+
+
+def measure():
+    os.makedirs(OUT, exist_ok=True)
+    for name, command in RUNS.items():
+        print("running", " ".join(os.path.relpath(c, TOP) if c.startswith(TOP) else c
+                                  for c in command), flush=True)
+        result = subprocess.run(command, cwd=TOP, check=True, capture_output=True, text=True)
+        with open(os.path.join(OUT, name), "w", encoding="utf-8") as out:
+            out.write(result.stdout)
+
+
+def read(name):
+    with open(os.path.join(OUT, name), encoding="utf-8") as f:
+        return f.read()
+
+
+def curve(text):
+    """{row: [(q, ns per call, spread %)]} from the "curve" lines."""
+    rows = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) == 5 and parts[0] == "curve":
+            rows.setdefault(parts[2], []).append(
+                (float(parts[1]), float(parts[3]), float(parts[4].rstrip("%"))))
+    return rows
+
+
+def per_step_native(text):
+    """{(q, row): (ns/step, spread, / plain, / add, / dens)} of walk_bench's
+    table per step."""
+    table = {}
+    for line in text.splitlines():
+        m = re.match(r"^q=(\S+)\s+(.+?)\s+(\d+)\s+([\d.]+)\s+([\d.]+)%\s+(\S+)\s+(\S+)\s+(\S+)$",
+                     line)
+        if m:
+            table[(float(m.group(1)), m.group(2))] = (float(m.group(4)), float(m.group(5)),
+                                                      m.group(6), m.group(7), m.group(8))
+    return table
+
+
+def per_step_wine(text):
+    """The same from normlib_speed's table (fnorm named "FNORM" as natively)."""
+    table = {}
+    for line in text.splitlines():
+        m = re.match(r"^\s*(-?[\d.e+]+)\s+(.+?)\s+(\d+)\s+(\d+)\s+([\d.]+)\s+([\d.]+)%"
+                     r"\s+(\S+)\s+(\S+)\s+(\S+)$", line)
+        if m:
+            row = "FNORM" if m.group(2) == "fnorm" else m.group(2)
+            table[(float(m.group(1)), row)] = (float(m.group(5)), float(m.group(6)),
+                                               m.group(7), m.group(8), m.group(9))
+    return table
+
+
+STYLE = {
+    "plain": dict(color="0.45", linestyle="--", label="plain walk (two exponentials a step)"),
+    "addchain": dict(color="0.2", linestyle=":", label="add chain × steps"),
+    "sse2": dict(color="tab:blue", label="SSE2 walk"),
+    "avx2": dict(color="tab:orange", label="AVX2 walk"),
+    "avx512": dict(color="tab:green", label="AVX-512 walk"),
+    "FNORM": dict(color="tab:red", linewidth=2.2, alpha=0.6, label="fnorm"),
+}
+
+
+def plot(native, wine, path):
+    fig, axes = plt.subplots(1, 2, figsize=(12, 5), sharey=True)
+    for ax, (title, rows) in zip(axes, [("native", native), ("Normlib.dll under Wine", wine)]):
+        for row, style in STYLE.items():
+            points = rows.get(row) or rows.get(row.lower())
+            if not points:
+                continue
+            points = sorted(points)
+            ax.plot([p[0] for p in points], [p[1] / 1e3 for p in points], marker=".", **style)
+        ax.set_yscale("log")
+        ax.set_xlabel("q")
+        ax.set_title(title)
+        ax.grid(True, which="both", alpha=0.3)
+    axes[0].set_ylabel("µs per call (best of the repetitions)")
+    axes[0].legend(fontsize=8, loc="lower left")
+    fig.suptitle("Cost of one call against q; path rows walk from 0 without the checkpoints")
+    fig.tight_layout()
+    fig.savefig(path, dpi=90, metadata={"Software": None})
+
+
+def machine():
+    model = "unknown CPU"
+    with open("/proc/cpuinfo", encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+
+    def version(command):
+        try:
+            out = subprocess.run(command, capture_output=True, text=True, check=True).stdout
+            return out.splitlines()[0].strip()
+        except (OSError, subprocess.CalledProcessError):
+            return "not found"
+
+    return [
+        ("CPU", f"{model}, {os.cpu_count()} logical processors, shared with other builds"),
+        ("system", f"{platform.system()} {platform.release()}"),
+        ("native compiler", version(["g++", "--version"])),
+        ("cross compiler", version(["x86_64-w64-mingw32-g++-posix", "--version"])),
+        ("Wine", version(["wine", "--version"])),
+    ]
+
+
+def ratio_table(native, wine):
+    lines = ["| q | | row | ns/step | spread | plain ÷ row | row ÷ add chain | row ÷ its densities |",
+             "|---:|---|---|---:|---:|---:|---:|---:|"]
+    for where, table in (("native", native), ("Wine", wine)):
+        for q in RATIO_ARGUMENTS:
+            for row in LANE_PATHS + ["FNORM"]:
+                entry = table.get((q, row))
+                if entry is None:
+                    continue
+                ns, spread, to_plain, to_add, to_dens = entry
+                plain_over = f"{1 / float(to_plain):.1f}" if to_plain not in ("-", "0.00") else "-"
+                name = "fnorm" if row == "FNORM" else row
+                lines.append(f"| {q:g} | {where} | {name} | {ns:.3f} | {spread:.1f} % | "
+                             f"{plain_over} | {to_add} | {to_dens} |")
+    return lines
+
+
+def density_table(native, wine):
+    lines = ["| q | | " + " | ".join(f"densities {p} ÷ add chain" for p in LANE_PATHS) + " |",
+             "|---:|---|" + "---:|" * len(LANE_PATHS)]
+    for where, table in (("native", native), ("Wine", wine)):
+        for q in RATIO_ARGUMENTS:
+            cells = [table.get((q, f"dens {p}"), (0, 0, "-", "-", "-"))[3] for p in LANE_PATHS]
+            lines.append(f"| {q:g} | {where} | " + " | ".join(cells) + " |")
+    return lines
+
+
+def page(native, wine):
+    today = datetime.date.today().isoformat()
+    text = [
+        "# Performance of fnorm",
+        "",
+        "![Cost of one call against q](performance.png)",
+        "",
+        "The cost of one call against q from −40 to 40, natively (left) and through "
+        "`Normlib.dll` under Wine (right), for each walk path this machine runs, walking from 0 "
+        "without the checkpoints, and for fnorm itself, which takes the fastest path and for "
+        "q > 0 resumes from the last checkpoint (at most 1 024 steps, hence its flat line). "
+        "Reference lines: the plain walk (two exponentials a step, -O2 in the same program) and "
+        "a chain of as many dependent binary64 additions as the walk has steps, the cost of "
+        "adding the trapezoids one by one. Each point is the best of the repetitions of one "
+        "run (natively 3 of Google Benchmark's, under Wine 3 alternating rounds of at least "
+        "0.03 s). For q < 0 a call walks about |q|·10<sup>5</sup> steps; below "
+        "−38.625 every density is +0 and that stretch is crossed in closed form, so the lines "
+        "stop rising. For q > 0 the path rows settle at about 7.17, where no later trapezoid "
+        "can change the sum.",
+        "",
+        "## Per step, in one run",
+        "",
+        "Each figure is a ratio of two rows of the same run (best of its repetitions; spread: "
+        "slowest repetition over the fastest). For q > 0, fnorm's row counts the steps from the "
+        "last checkpoint and is set against the add chain and densities of that stretch; the "
+        "path rows walk from 0.",
+        "",
+    ]
+    text += ratio_table(native, wine)
+    text += [
+        "",
+        "The densities alone (the lane walk's runs, groups and pipeline of its density code, "
+        "one exponential a step, no trapezoids and no sum):",
+        "",
+    ]
+    text += density_table(native, wine)
+    text += [
+        "",
+        "## What bounds each path",
+        "",
+        "- **SSE2** (two lanes, 16 steps a group): the densities. They alone cost about three "
+        "times the add chain; the woven sum adds a quarter to that.",
+        "- **AVX2** (four lanes, 24 steps a group): still the densities, about 1.5 add-chain "
+        "steps a step alone; the walk adds about a third for the trapezoids, the additions "
+        "woven between the exponential's operations and the run bookkeeping.",
+        "- **AVX-512** (eight lanes, 32 steps a group): the densities alone cost less than the "
+        "add chain (about 0.8 of it), so the serial sum, one dependent addition per step in "
+        "walk order, is the bound. What the walk costs above the add chain is instruction "
+        "count: the 16 of 32 additions that the density code's operations do not place, the "
+        "pipeline's state on the stack and the trapezoids.",
+        "- **fnorm** for q < 0 is the fastest path's walk; for q > 0 it walks at most one "
+        "checkpoint interval after a binary search, so per call it costs a few µs at most.",
+        "",
+        "Every path gives the plain walk's bits (`ctest -R WalkPath`, "
+        "`core_windows_paths_check`). The cost of q below about −9.5 will change with the "
+        "deep-tail start; the page is remade by running the script again.",
+        "",
+        "## Machine",
+        "",
+    ]
+    text += [f"- {name}: {value}" for name, value in machine()]
+    text += [
+        f"- measured {today}; the machine is shared, so only ratios within one run mean "
+        "anything (its speed drifts by up to 2× within an hour)",
+        "",
+        "Made by `scripts/performance.py` from the outputs of `scripts/bench-native.sh` (with "
+        "and without `--curve`) and `scripts/bench-wine.sh --curve`, kept in "
+        "`build/performance/`; `scripts/performance.py --reuse` remakes the page from them.",
+        "",
+    ]
+    return "\n".join(text)
+
+
+def main():
+    if "--reuse" not in sys.argv[1:]:
+        measure()
+    native_text = read("native.txt") + read("native-curve.txt")
+    wine_text = read("wine.txt")
+    native = per_step_native(native_text)
+    wine = per_step_wine(wine_text)
+    os.makedirs(DOCS, exist_ok=True)
+    plot(curve(native_text), curve(wine_text), os.path.join(DOCS, "performance.png"))
+    with open(os.path.join(DOCS, "performance.md"), "w", encoding="utf-8") as out:
+        out.write(page(native, wine))
+    print("wrote docs/performance.md and docs/performance.png")
+
+
+if __name__ == "__main__":
+    main()
