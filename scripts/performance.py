@@ -2,19 +2,22 @@
 """Measures fnorm and its walk paths and writes docs/performance.md and
 docs/performance.png.
 
-Runs both benchmarks, each in its full form (the table per step against the
-plain walk, the add chain and the densities alone) and with --curve (the
-cost of one call for q from -40 to 40): scripts/bench-native.sh and
-scripts/bench-wine.sh. Their outputs are kept in build/performance/, and
---reuse remakes the page and plot from those files without measuring again.
+Runs both benchmarks RUNS times (default 3) in their full form, the table
+per step against the plain walk, the add chain and the densities alone
+(scripts/bench-native.sh, scripts/bench-wine.sh), and once with --curve, the
+cost of one call for q from -40 to 40. The page's ratios are the medians of
+the runs' within-run ratios, with their range; the plot is the curve run.
+The outputs are kept in build/performance/, and --reuse remakes the page and
+plot from those files without measuring again.
 
-Usage: scripts/performance.py [--reuse]
+Usage: scripts/performance.py [--runs RUNS] [--reuse]
 """
 
 import datetime
 import os
 import platform
 import re
+import statistics
 import subprocess
 import sys
 
@@ -33,30 +36,41 @@ except ImportError:
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
-# The runs and the files that keep their output.
-RUNS = {
-    "native.txt": [os.path.join(TOP, "scripts", "bench-native.sh")],
-    "native-curve.txt": [os.path.join(TOP, "scripts", "bench-native.sh"), "--curve",
-                         "--benchmark_repetitions=3", "--benchmark_min_time=0.05"],
-    "wine.txt": [os.path.join(TOP, "scripts", "bench-wine.sh"), "--curve"],
-}
+NATIVE = os.path.join(TOP, "scripts", "bench-native.sh")
+WINE = os.path.join(TOP, "scripts", "bench-wine.sh")
 RATIO_ARGUMENTS = [-38.5, -5.0, -2.0, 1.0, 5.0]
 LANE_PATHS = ["sse2", "avx2", "avx512"]
 
 
-def measure():
+def run_to(name, command):
+    print("running", " ".join(os.path.relpath(c, TOP) if c.startswith(TOP) else c
+                              for c in command), flush=True)
+    result = subprocess.run(command, cwd=TOP, check=True, capture_output=True, text=True)
+    with open(os.path.join(OUT, name), "w", encoding="utf-8") as out:
+        out.write(result.stdout)
+
+
+def measure(runs):
     os.makedirs(OUT, exist_ok=True)
-    for name, command in RUNS.items():
-        print("running", " ".join(os.path.relpath(c, TOP) if c.startswith(TOP) else c
-                                  for c in command), flush=True)
-        result = subprocess.run(command, cwd=TOP, check=True, capture_output=True, text=True)
-        with open(os.path.join(OUT, name), "w", encoding="utf-8") as out:
-            out.write(result.stdout)
+    for old in os.listdir(OUT):
+        os.remove(os.path.join(OUT, old))
+    run_to("native-curve.txt", [NATIVE, "--curve", "--benchmark_repetitions=3",
+                                "--benchmark_min_time=0.05"])
+    run_to("wine-curve.txt", [WINE, "--curve"])
+    # The runs of the two programs alternate, so that both see the same hours.
+    for i in range(1, runs + 1):
+        run_to(f"native-{i}.txt", [NATIVE])
+        run_to(f"wine-{i}.txt", [WINE])
 
 
 def read(name):
     with open(os.path.join(OUT, name), encoding="utf-8") as f:
         return f.read()
+
+
+def runs_of(prefix):
+    names = sorted(n for n in os.listdir(OUT) if re.match(prefix + r"-\d+\.txt$", n))
+    return [read(n) for n in names]
 
 
 def curve(text):
@@ -107,23 +121,37 @@ STYLE = {
 
 
 def plot(native, wine, path):
-    fig, axes = plt.subplots(1, 2, figsize=(12, 5), sharey=True)
-    for ax, (title, rows) in zip(axes, [("native", native), ("Normlib.dll under Wine", wine)]):
+    """Top: µs per call against q. Bottom: per call against the add chain
+    of the same q, up to q = 5 (from about 7.17 on the lane walks stop
+    early, so there the ratio says nothing about a step)."""
+    fig, axes = plt.subplots(2, 2, figsize=(12, 8.5), sharex=True, sharey="row",
+                             gridspec_kw={"height_ratios": [3, 2]})
+    for column, (title, rows) in enumerate([("native", native),
+                                            ("Normlib.dll under Wine", wine)]):
+        chain = {q: ns for q, ns, _ in rows.get("addchain", [])}
         for row, style in STYLE.items():
-            points = rows.get(row) or rows.get(row.lower())
+            points = sorted(rows.get(row) or rows.get(row.lower()) or [])
             if not points:
                 continue
-            points = sorted(points)
-            ax.plot([p[0] for p in points], [p[1] / 1e3 for p in points], marker=".", **style)
-        ax.set_yscale("log")
-        ax.set_xlabel("q")
-        ax.set_title(title)
-        ax.grid(True, which="both", alpha=0.3)
-    axes[0].set_ylabel("µs per call (best of the repetitions)")
-    axes[0].legend(fontsize=8, loc="lower left")
-    fig.suptitle("Cost of one call against q; path rows walk from 0 without the checkpoints")
+            axes[0][column].plot([p[0] for p in points], [p[1] / 1e3 for p in points],
+                                 marker=".", **style)
+            if row not in ("addchain", "FNORM"):
+                relative = [(q, ns / chain[q]) for q, ns, _ in points if q in chain and q <= 5]
+                axes[1][column].plot([p[0] for p in relative], [p[1] for p in relative],
+                                     marker=".", **style)
+        axes[0][column].set_yscale("log")
+        axes[0][column].set_title(title)
+        axes[1][column].set_yscale("log")
+        axes[1][column].set_xlabel("q")
+        axes[1][column].axhline(1.0, color="0.2", linestyle=":")
+        for ax in (axes[0][column], axes[1][column]):
+            ax.grid(True, which="both", alpha=0.3)
+    axes[0][0].set_ylabel("µs per call (best of the repetitions)")
+    axes[1][0].set_ylabel("÷ add chain of the same q")
+    axes[0][0].legend(fontsize=8, loc="lower left")
+    fig.suptitle("Cost of one call against q; the path rows walk from 0 without the checkpoints")
     fig.tight_layout()
-    fig.savefig(path, dpi=90, metadata={"Software": None})
+    fig.savefig(path, dpi=80, metadata={"Software": None})
 
 
 def machine():
@@ -150,29 +178,59 @@ def machine():
     ]
 
 
+def summary(tables, key, column):
+    """Median (range) over the runs of one figure of one row: 1 ns/step,
+    2 spread %, 3 plain ÷ row (from the ns/step of both), 4 row ÷ add chain,
+    5 row ÷ its densities."""
+    values = []
+    for table in tables:
+        entry = table.get(key)
+        if entry is None:
+            continue
+        if column == 3:
+            plain = table.get((key[0], "plain"))
+            if plain is None:
+                continue
+            values.append(plain[0] / entry[0])
+            continue
+        value = entry[column - 1]
+        if value == "-":
+            continue
+        values.append(float(value))
+    if not values:
+        return "-"
+    values.sort()
+    median = statistics.median(values)
+    digits = 1 if column in (2, 3) else 2
+    if len(values) == 1:
+        return f"{median:.{digits}f}"
+    return f"{median:.{digits}f} ({values[0]:.{digits}f}–{values[-1]:.{digits}f})"
+
+
 def ratio_table(native, wine):
-    lines = ["| q | | row | ns/step | spread | plain ÷ row | row ÷ add chain | row ÷ its densities |",
+    lines = ["| q | | row | ns/step | spread % | plain ÷ row | row ÷ add chain | "
+             "row ÷ its densities |",
              "|---:|---|---|---:|---:|---:|---:|---:|"]
-    for where, table in (("native", native), ("Wine", wine)):
+    for where, tables in (("native", native), ("Wine", wine)):
         for q in RATIO_ARGUMENTS:
             for row in LANE_PATHS + ["FNORM"]:
-                entry = table.get((q, row))
-                if entry is None:
+                key = (q, row)
+                if all(key not in t for t in tables):
                     continue
-                ns, spread, to_plain, to_add, to_dens = entry
-                plain_over = f"{1 / float(to_plain):.1f}" if to_plain not in ("-", "0.00") else "-"
                 name = "fnorm" if row == "FNORM" else row
-                lines.append(f"| {q:g} | {where} | {name} | {ns:.3f} | {spread:.1f} % | "
-                             f"{plain_over} | {to_add} | {to_dens} |")
+                ns = statistics.median(t[key][0] for t in tables if key in t)
+                lines.append(f"| {q:g} | {where} | {name} | {ns:.3f} | "
+                             f"{summary(tables, key, 2)} | {summary(tables, key, 3)} | "
+                             f"{summary(tables, key, 4)} | {summary(tables, key, 5)} |")
     return lines
 
 
 def density_table(native, wine):
     lines = ["| q | | " + " | ".join(f"densities {p} ÷ add chain" for p in LANE_PATHS) + " |",
              "|---:|---|" + "---:|" * len(LANE_PATHS)]
-    for where, table in (("native", native), ("Wine", wine)):
+    for where, tables in (("native", native), ("Wine", wine)):
         for q in RATIO_ARGUMENTS:
-            cells = [table.get((q, f"dens {p}"), (0, 0, "-", "-", "-"))[3] for p in LANE_PATHS]
+            cells = [summary(tables, (q, f"dens {p}"), 4) for p in LANE_PATHS]
             lines.append(f"| {q:g} | {where} | " + " | ".join(cells) + " |")
     return lines
 
@@ -251,14 +309,17 @@ def page(native, wine):
 
 
 def main():
-    if "--reuse" not in sys.argv[1:]:
-        measure()
-    native_text = read("native.txt") + read("native-curve.txt")
-    wine_text = read("wine.txt")
-    native = per_step_native(native_text)
-    wine = per_step_wine(wine_text)
+    arguments = sys.argv[1:]
+    runs = 3
+    if "--runs" in arguments:
+        runs = int(arguments[arguments.index("--runs") + 1])
+    if "--reuse" not in arguments:
+        measure(runs)
+    native = [per_step_native(text) for text in runs_of("native")]
+    wine = [per_step_wine(text) for text in runs_of("wine")]
     os.makedirs(DOCS, exist_ok=True)
-    plot(curve(native_text), curve(wine_text), os.path.join(DOCS, "performance.png"))
+    plot(curve(read("native-curve.txt")), curve(read("wine-curve.txt")),
+         os.path.join(DOCS, "performance.png"))
     with open(os.path.join(DOCS, "performance.md"), "w", encoding="utf-8") as out:
         out.write(page(native, wine))
     print("wrote docs/performance.md and docs/performance.png")
