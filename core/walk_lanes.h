@@ -83,10 +83,8 @@ template <int U> struct SumTicks {
   // trapezoid's place, about ten instructions an addition.
   [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void finish() {
 #pragma GCC unroll 64
-    for (int i = 0; i < N * U; ++i) {
-      if (next < N * U) {
-        add_next();
-      }
+    while (next < N * U) {
+      add_next();
     }
   }
 };
