@@ -170,20 +170,18 @@ private:
   }
 };
 
-// The cost of one call against q, for the performance page: the arguments,
-// from -40 to 40.
-std::vector<double> curve_arguments() {
-  std::vector<double> q;
-  for (int i = -16; i <= 16; ++i) {
-    if (i != 0) {
-      q.push_back(2.5 * i);
-    }
-  }
-  for (double near_zero : {-1.0, -0.5, 0.5, 1.0}) {
-    q.push_back(near_zero);
-  }
-  std::sort(q.begin(), q.end());
-  return q;
+// One call of FNORM or of a path's walk from 0, as PREFIX<path>/q=<q>.
+void register_call(const std::string &prefix, const Path &path, double q,
+                   benchmark::TimeUnit unit) {
+  const WalkPath which = path.path;
+  const bool exported = path.exported;
+  benchmark::RegisterBenchmark((prefix + path.name + "/" + label(q)).c_str(),
+                               [q, which, exported](benchmark::State &state) {
+                                 run_under_probe_mxcsr(state, q, [which, exported](double x) {
+                                   return exported ? FNORM(x) : utrapeze::fnorm_with(which, x);
+                                 });
+                               })
+      ->Unit(unit);
 }
 
 // --curve: one call of the plain walk, of every lane path walking from 0
@@ -206,15 +204,7 @@ int run_curve(int argc, char **argv, const std::vector<Path> &paths) {
                                  })
         ->Unit(benchmark::kMicrosecond);
     for (const Path &path : paths) {
-      const WalkPath which = path.path;
-      const bool exported = path.exported;
-      benchmark::RegisterBenchmark(("curve/" + std::string(path.name) + "/" + label(q)).c_str(),
-                                   [q, which, exported](benchmark::State &state) {
-                                     run_under_probe_mxcsr(state, q, [which, exported](double x) {
-                                       return exported ? FNORM(x) : utrapeze::fnorm_with(which, x);
-                                     });
-                                   })
-          ->Unit(benchmark::kMicrosecond);
+      register_call("curve/", path, q, benchmark::kMicrosecond);
     }
   }
   benchmark::Initialize(&argc, argv);
@@ -268,15 +258,7 @@ int main(int argc, char **argv) {
       })->Unit(benchmark::kMillisecond);
     }
     for (const Path &path : paths) {
-      const WalkPath which = path.path;
-      const bool exported = path.exported;
-      benchmark::RegisterBenchmark(("fnorm/" + std::string(path.name) + "/" + label(q)).c_str(),
-                                   [q, which, exported](benchmark::State &state) {
-                                     run_under_probe_mxcsr(state, q, [which, exported](double x) {
-                                       return exported ? FNORM(x) : utrapeze::fnorm_with(which, x);
-                                     });
-                                   })
-          ->Unit(benchmark::kMillisecond);
+      register_call("fnorm/", path, q, benchmark::kMillisecond);
     }
   }
 

@@ -3,14 +3,18 @@
 // the vector types of that width and the builders of its constants. Every
 // constant of a lane width goes through `of`, which takes exactly one value
 // per lane (a brace initialiser with fewer values would compile and fill the
-// missing lanes with zeros). The builders are variables, not functions: a
-// function returning a vector wider than 16 bytes outside the code built for
-// its instruction set changes the ABI, which GCC warns about.
+// missing lanes with zeros).
 
 #include <cstdint>
 #include <utility>
 
 namespace utrapeze::lanes {
+
+// The builders are consteval: they never become code, so the ABI of passing
+// vectors wider than 16 bytes, which GCC notes for functions built without
+// AVX, does not apply to them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 template <int Width> struct LaneWidth {
   static_assert(Width == 2 || Width == 4 || Width == 8, "a lane width of SSE2, AVX2 or AVX-512");
@@ -20,22 +24,21 @@ template <int Width> struct LaneWidth {
   typedef std::int32_t K __attribute__((vector_size(4 * Width)));
   using LaneIndices = std::make_integer_sequence<int, Width>;
 
-private:
-  template <double... Values> struct Constant {
-    static_assert(sizeof...(Values) == Width, "one value for every lane");
-    static constexpr D value = D{Values...};
-  };
-  template <class Indices> struct Numbers;
-  template <int... Lanes> struct Numbers<std::integer_sequence<int, Lanes...>> {
-    static constexpr D from_one = Constant<(1.0 + Lanes)...>::value;
-  };
-
-public:
   // The vector of the given lane values, lane 0 first.
-  template <double... Values> static constexpr D of = Constant<Values...>::value;
+  template <class... Values> static consteval D of(Values... values) {
+    static_assert(sizeof...(Values) == Width, "one value for every lane");
+    return D{static_cast<double>(values)...};
+  }
 
   // The lane numbers counted from 1: 1, 2, ..., Width.
-  static constexpr D kFromOne = Numbers<LaneIndices>::from_one;
+  static consteval D from_one() { return from_one_of(LaneIndices{}); }
+
+private:
+  template <int... Lanes> static consteval D from_one_of(std::integer_sequence<int, Lanes...>) {
+    return of((1.0 + Lanes)...);
+  }
 };
+
+#pragma GCC diagnostic pop
 
 } // namespace utrapeze::lanes

@@ -32,7 +32,7 @@ group_abscissae(double x0, double increment, std::int64_t first, D (&x)[U]) {
   const double base = static_cast<double>(first);
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    const D j = Width::kFromOne + static_cast<double>(u * N);
+    const D j = Width::from_one() + static_cast<double>(u * N);
     x[u] = x0 + (j + base) * increment;
   }
 }

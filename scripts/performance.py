@@ -235,6 +235,20 @@ def density_table(native, wine):
     return lines
 
 
+def bounds(native, wine):
+    """Per lane path at q = -5: densities ÷ add chain and walk ÷ densities."""
+    parts = []
+    for path in LANE_PATHS:
+        cells = []
+        for tables in (native, wine):
+            dens = summary(tables, (-5.0, f"dens {path}"), 4).split(" ")[0]
+            walk = summary(tables, (-5.0, path), 5).split(" ")[0]
+            cells.append((dens, walk))
+        parts.append(f"{path} densities {cells[0][0]} / {cells[1][0]} add-chain steps a step, "
+                     f"its walk {cells[0][1]} / {cells[1][1]} times its densities")
+    return "; ".join(parts)
+
+
 def page(native, wine):
     today = datetime.date.today().isoformat()
     text = [
@@ -275,16 +289,28 @@ def page(native, wine):
         "",
         "## What bounds each path",
         "",
-        "- **SSE2** (two lanes, 16 steps a group): the densities. They alone cost about three "
-        "times the add chain; the woven sum adds a quarter to that.",
-        "- **AVX2** (four lanes, 24 steps a group): still the densities, about 1.5 add-chain "
-        "steps a step alone; the walk adds about a third for the trapezoids, the additions "
-        "woven between the exponential's operations and the run bookkeeping.",
+        f"At q = −5 (medians over the runs, native / under Wine): {bounds(native, wine)}.",
+        "",
+        "- **SSE2** (two lanes, 16 steps a group): the densities, several add-chain steps a "
+        "step alone; the woven sum adds a quarter or so to that, and every one of its 16 "
+        "additions finds an operation of the density code to follow.",
+        "- **AVX2** (four lanes, 24 steps a group): still the densities, about one and a half "
+        "add-chain steps a step alone; the walk adds about a third for the trapezoids, the "
+        "additions woven between the exponential's operations (16 of 24 placed, 8 after "
+        "them, unrolled) and the run bookkeeping.",
         "- **AVX-512** (eight lanes, 32 steps a group): the densities alone cost less than the "
-        "add chain (about 0.8 of it), so the serial sum, one dependent addition per step in "
-        "walk order, is the bound. What the walk costs above the add chain is instruction "
-        "count: the 16 of 32 additions that the density code's operations do not place, the "
-        "pipeline's state on the stack and the trapezoids.",
+        "add chain, so the serial sum, one dependent addition a step in walk order (2 cycles "
+        "each on this CPU), is the bound, and what the walk costs above it is instruction "
+        "count and memory traffic. Its steady-state loop for a run that needs none of the "
+        "exponential's selections, read off the disassembly, is 264 instructions a group of "
+        "32 steps, 8.3 a step: the density code and the trapezoids (about 4.4 vector "
+        "operations a step), the 32 additions (16 woven, 16 after the density code, "
+        "unrolled), 17 constants broadcast from memory, and 88 operands in the frame, "
+        "where the pipeline keeps its state (three groups of reduced arguments, 6 KB, more "
+        "than the 32 vector registers hold). Measured, the walk comes to about 1.2 add-chain "
+        "steps a step on a quiet machine. The vector code also suffers more than the "
+        "add chain when other work shares the cores, so the ratios rise with the "
+        "load (see the ranges).",
         "- **fnorm** for q < 0 is the fastest path's walk; for q > 0 it walks at most one "
         "checkpoint interval after a binary search, so per call it costs a few µs at most.",
         "",

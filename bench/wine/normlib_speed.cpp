@@ -334,16 +334,7 @@ void print_ratio(double ns, int yardstick, const std::vector<double> &per_step) 
 // to 40, as lines "curve Q ROW NS SPREAD%" (scripts/performance.py plots
 // them); best of 3 alternating rounds of at least 0.03 s.
 void curve(LARGE_INTEGER frequency, const Rows &rows, bool &all_identical) {
-  std::vector<double> arguments;
-  for (int i = -16; i <= 16; ++i) {
-    if (i != 0) {
-      arguments.push_back(2.5 * i);
-    }
-  }
-  for (double near_zero : {-1.0, -0.5, 0.5, 1.0}) {
-    arguments.push_back(near_zero);
-  }
-  std::sort(arguments.begin(), arguments.end());
+  const std::vector<double> arguments = curve_arguments();
   std::printf("\ncost of one call against q (ns, best of 3 rounds; spread: slowest over "
               "fastest)\n");
   for (const double q : arguments) {

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <random>
-#include <string>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -22,6 +21,7 @@
 #include "core/exponential.h"
 #include "core/walk.h"
 #include "tests/core/bits.h"
+#include "tests/core/walk_path_params.h"
 
 namespace {
 
@@ -103,10 +103,7 @@ class LaneDensities : public testing::TestWithParam<WalkPath> {};
 
 TEST_P(LaneDensities, MatchTheScalarDensityBitForBit) {
   const WalkPath path = GetParam();
-  if (!utrapeze::cpu_runs(path)) {
-    GTEST_SKIP() << "this CPU or system does not run the " << utrapeze::walk_path_name(path)
-                 << " path (CPUID and XCR0)";
-  }
+  SKIP_UNLESS_THIS_CPU_RUNS(path);
   const std::vector<double> x = abscissae();
   std::vector<double> f(x.size());
   const unsigned saved = _mm_getcsr();
@@ -127,19 +124,8 @@ TEST_P(LaneDensities, MatchTheScalarDensityBitForBit) {
   }
 }
 
-std::vector<WalkPath> lane_paths() {
-  std::vector<WalkPath> paths;
-  for (int p = 0; p < utrapeze::kWalkPathCount; ++p) {
-    if (static_cast<WalkPath>(p) != WalkPath::kPlainScalar) {
-      paths.push_back(static_cast<WalkPath>(p));
-    }
-  }
-  return paths;
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, LaneDensities, testing::ValuesIn(lane_paths()),
-                         [](const testing::TestParamInfo<WalkPath> &info) {
-                           return std::string(utrapeze::walk_path_name(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, LaneDensities,
+                         testing::ValuesIn(test_paths::every_walk_path(false)),
+                         test_paths::path_name);
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
-#include <string>
 #include <vector>
 #include <xmmintrin.h>
 
@@ -17,6 +16,7 @@
 #include "core/walk_with.h"
 #include "tests/core/bits.h"
 #include "tests/core/reference_walk.h"
+#include "tests/core/walk_path_params.h"
 
 namespace {
 
@@ -49,10 +49,7 @@ class WalkPathOnThisCpu : public testing::TestWithParam<WalkPath> {};
 
 TEST_P(WalkPathOnThisCpu, MatchesThePlainWalk) {
   const WalkPath path = GetParam();
-  if (!utrapeze::cpu_runs(path)) {
-    GTEST_SKIP() << "this CPU or system does not run the " << utrapeze::walk_path_name(path)
-                 << " path (CPUID and XCR0)";
-  }
+  SKIP_UNLESS_THIS_CPU_RUNS(path);
   const unsigned saved = _mm_getcsr();
   for (double q : {-5.0, -2.0, -0.3, 1.0, 5.0, 7.2}) {
     const double expected = reference::fnorm(q);
@@ -73,18 +70,9 @@ TEST_P(WalkPathOnThisCpu, MatchesThePlainWalk) {
   }
 }
 
-std::vector<WalkPath> every_path() {
-  std::vector<WalkPath> paths;
-  for (int p = 0; p < utrapeze::kWalkPathCount; ++p) {
-    paths.push_back(static_cast<WalkPath>(p));
-  }
-  return paths;
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, WalkPathOnThisCpu, testing::ValuesIn(every_path()),
-                         [](const testing::TestParamInfo<WalkPath> &info) {
-                           return std::string(utrapeze::walk_path_name(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, WalkPathOnThisCpu,
+                         testing::ValuesIn(test_paths::every_walk_path(true)),
+                         test_paths::path_name);
 
 // Short walks: tiny arguments, the step's neighbours, the tie region
 // [2^-16, 2^-15) and binade edges of small abscissae, both signs.
