@@ -122,8 +122,8 @@ STYLE = {
 
 def plot(native, wine, path):
     """Top: µs per call against q. Bottom: per call against the add chain
-    of the same q, up to q = 5 (from about 7.17 on the lane walks stop
-    early, so there the ratio says nothing about a step)."""
+    of the same q for the lane paths, up to q = 5 (from about 7.17 on the
+    lane walks stop early, so there the ratio says nothing about a step)."""
     fig, axes = plt.subplots(2, 2, figsize=(12, 8.5), sharex=True, sharey="row",
                              gridspec_kw={"height_ratios": [3, 2]})
     for column, (title, rows) in enumerate([("native", native),
@@ -135,13 +135,13 @@ def plot(native, wine, path):
                 continue
             axes[0][column].plot([p[0] for p in points], [p[1] / 1e3 for p in points],
                                  marker=".", **style)
-            if row not in ("addchain", "FNORM"):
+            if row not in ("addchain", "FNORM", "plain"):
                 relative = [(q, ns / chain[q]) for q, ns, _ in points if q in chain and q <= 5]
                 axes[1][column].plot([p[0] for p in relative], [p[1] for p in relative],
                                      marker=".", **style)
         axes[0][column].set_yscale("log")
         axes[0][column].set_title(title)
-        axes[1][column].set_yscale("log")
+        axes[1][column].set_ylim(bottom=0)
         axes[1][column].set_xlabel("q")
         axes[1][column].axhline(1.0, color="0.2", linestyle=":")
         for ax in (axes[0][column], axes[1][column]):
@@ -249,6 +249,12 @@ def bounds(native, wine):
     return "; ".join(parts)
 
 
+def least(tables, q, row):
+    """The smallest ratio to the add chain of a row over the runs."""
+    values = [float(t[(q, row)][3]) for t in tables if (q, row) in t and t[(q, row)][3] != "-"]
+    return f"{min(values):.2f}" if values else "-"
+
+
 def page(native, wine):
     today = datetime.date.today().isoformat()
     text = [
@@ -267,12 +273,14 @@ def page(native, wine):
         "0.03 s). For q < 0 a call walks about |q|·10<sup>5</sup> steps; below "
         "−38.625 every density is +0 and that stretch is crossed in closed form, so the lines "
         "stop rising. For q > 0 the path rows settle at about 7.17, where no later trapezoid "
-        "can change the sum.",
+        "can change the sum. Bottom: each lane path's call against the add chain of the same q, "
+        "up to q = 5 (the plain walk costs 12 to 40 times the add chain).",
         "",
-        "## Per step, in one run",
+        "## Per step: ratios within each run",
         "",
-        "Each figure is a ratio of two rows of the same run (best of its repetitions; spread: "
-        "slowest repetition over the fastest). For q > 0, fnorm's row counts the steps from the "
+        f"Each figure is a ratio of two rows of the same run (best of its repetitions; spread: "
+        f"slowest repetition over the fastest), the median over {len(native)} runs natively "
+        f"and {len(wine)} under Wine, and in brackets its range over those runs. For q > 0, fnorm's row counts the steps from the "
         "last checkpoint and is set against the add chain and densities of that stretch; the "
         "path rows walk from 0.",
         "",
@@ -292,12 +300,12 @@ def page(native, wine):
         f"At q = −5 (medians over the runs, native / under Wine): {bounds(native, wine)}.",
         "",
         "- **SSE2** (two lanes, 16 steps a group): the densities, several add-chain steps a "
-        "step alone; the woven sum adds a quarter or so to that, and every one of its 16 "
-        "additions finds an operation of the density code to follow.",
+        "step alone; every one of its 16 additions finds an operation of the density code "
+        "to follow, and what the walk adds is the trapezoids and the run bookkeeping.",
         "- **AVX2** (four lanes, 24 steps a group): still the densities, about one and a half "
-        "add-chain steps a step alone; the walk adds about a third for the trapezoids, the "
-        "additions woven between the exponential's operations (16 of 24 placed, 8 after "
-        "them, unrolled) and the run bookkeeping.",
+        "add-chain steps a step alone; the walk adds the trapezoids, the additions woven "
+        "between the exponential's operations (16 of 24 placed, 8 after them, unrolled) and "
+        "the run bookkeeping.",
         "- **AVX-512** (eight lanes, 32 steps a group): the densities alone cost less than the "
         "add chain, so the serial sum, one dependent addition a step in walk order (2 cycles "
         "each on this CPU), is the bound, and what the walk costs above it is instruction "
@@ -307,8 +315,9 @@ def page(native, wine):
         "operations a step), the 32 additions (16 woven, 16 after the density code, "
         "unrolled), 17 constants broadcast from memory, and 88 operands in the frame, "
         "where the pipeline keeps its state (three groups of reduced arguments, 6 KB, more "
-        "than the 32 vector registers hold). Measured, the walk comes to about 1.2 add-chain "
-        "steps a step on a quiet machine. The vector code also suffers more than the "
+        "than the 32 vector registers hold). In the least disturbed of the runs the walk "
+        f"costs {least(native, -5.0, 'avx512')} (native) and {least(wine, -5.0, 'avx512')} "
+        "(Wine) add-chain steps a step at q = −5. The vector code suffers more than the "
         "add chain when other work shares the cores, so the ratios rise with the "
         "load (see the ranges).",
         "- **fnorm** for q < 0 is the fastest path's walk; for q > 0 it walks at most one "
@@ -326,9 +335,10 @@ def page(native, wine):
         f"- measured {today}; the machine is shared, so only ratios within one run mean "
         "anything (its speed drifts by up to 2× within an hour)",
         "",
-        "Made by `scripts/performance.py` from the outputs of `scripts/bench-native.sh` (with "
-        "and without `--curve`) and `scripts/bench-wine.sh --curve`, kept in "
-        "`build/performance/`; `scripts/performance.py --reuse` remakes the page from them.",
+        "Made by `scripts/performance.py` from the outputs of `scripts/bench-native.sh` and "
+        "`scripts/bench-wine.sh`, run alternately, and of one run of each with `--curve` for "
+        "the plot, kept in `build/performance/`; `scripts/performance.py --reuse` remakes "
+        "the page from them.",
         "",
     ]
     return "\n".join(text)
