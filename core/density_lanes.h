@@ -44,6 +44,10 @@ struct NoTick {
 };
 
 // (double)(int)a for |a| < 2^31, lane by lane: the scalar exponential's k.
+// Every form is exact: rounding toward zero to an integer (vrndscalepd,
+// vroundpd) and the conversion to int32 and back (cvttpd2dq, cvtdq2pd) both
+// give the integer part of a, which a double holds exactly, as the scalar
+// conversion does.
 template <class W>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline typename W::D truncate(typename W::D a) {
   if constexpr (W::kWidth == 8) {
