@@ -12,10 +12,13 @@
 // (lanes compute branches they do not take). No operation here can raise
 // invalid, zero-divide or overflow for such arguments.
 //
-// Included only by the file that instantiates it for one instruction set,
-// after defining UTRAPEZE_LANES_TARGET (the function attribute that selects
-// the instruction set) and UTRAPEZE_LANES_WIDTH (N). Everything lives in an
-// unnamed namespace, so the versions of different files never mix.
+// Included only by the files that instantiate it for one instruction set,
+// after the path's core/lanes_<name>.h, which defines UTRAPEZE_LANES_TARGET
+// (the function attribute that selects the instruction set),
+// UTRAPEZE_LANES_WIDTH (N) and UTRAPEZE_LANES_VECTORS (U, vectors a group).
+// The code is the same for every width, so what is said here of its bits
+// holds for each. Everything lives in an unnamed namespace, so the versions
+// of different files never mix.
 
 #include <bit>
 #include <cstdint>
