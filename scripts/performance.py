@@ -324,8 +324,8 @@ def page(native, wine):
         "checkpoint interval after a binary search, so per call it costs a few µs at most.",
         "",
         "Every path gives the plain walk's bits (`ctest -R WalkPath`, "
-        "`core_windows_paths_check`). The cost of q below about −9.5 will change with the "
-        "deep-tail start; the page is remade by running the script again.",
+        "`core_windows_paths_check`). When the walk changes, running the script again "
+        "remakes this page and its plot.",
         "",
         "## Machine",
         "",
