@@ -3,7 +3,7 @@
 #
 # A probe program image, <Name>.exe: its own entry point, no C runtime, a
 # console program. The program body carries line information (the failure
-# reports name its lines); the entry point is runtime support and carries
+# reports name its lines); the entry point is support code and carries
 # none. The libraries bring no compile options, so each source gets exactly
 # the options named here.
 function(qp_probe_program name)

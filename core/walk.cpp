@@ -6,20 +6,42 @@
 #include "core/signalling_compare.h"
 #include "core/walk_checkpoints.h"
 #include "core/zero_stretch.h"
+#include "floating_point/control_words.h"
 
 namespace utrapeze {
 namespace {
 
+using namespace floating_point;
+
 // MXCSR bits the fast paths rely on: precision, underflow and denormal
-// exceptions masked, round to nearest, no flush-to-zero, no denormals-are-zero.
-constexpr unsigned kFastControlMask = 0xF940;
-constexpr unsigned kFastControlValue = 0x1900;
+// exceptions masked, round to nearest, no flush-to-zero, no denormals-are-zero
+// (the probe programs' MXCSR has exactly these; the other masks are free).
+constexpr unsigned kFastControlMask = mxcsr_flush_to_zero | mxcsr_rounding | mxcsr_precision_mask |
+                                      mxcsr_underflow_mask | mxcsr_denormal_mask |
+                                      mxcsr_denormals_are_zero;
+constexpr unsigned kFastControlValue =
+    mxcsr_precision_mask | mxcsr_underflow_mask | mxcsr_denormal_mask;
+static_assert(kFastControlMask == 0xF940 && (probe_mxcsr & kFastControlMask) == kFastControlValue);
 
 // MXCSR bits the checkpoints rely on: round to nearest, precision masked.
-constexpr unsigned kCheckpointControlMask = 0x7000;
-constexpr unsigned kCheckpointControlValue = 0x1000;
+constexpr unsigned kCheckpointControlMask = mxcsr_rounding | mxcsr_precision_mask;
+constexpr unsigned kCheckpointControlValue = mxcsr_precision_mask;
+
+WalkChoice choice;
+
+WalkPath chosen_walk_path() {
+  return choice.fixed ? choice.path : preferred_walk_path();
+}
 
 } // namespace
+
+WalkChoice walk_choice() {
+  return choice;
+}
+
+void set_walk_choice(const WalkChoice &walk) {
+  choice = walk;
+}
 
 WalkPath preferred_walk_path() {
   if ((_mm_getcsr() & kFastControlMask) != kFastControlValue) {
@@ -39,6 +61,10 @@ WalkPath preferred_walk_path() {
 // steps that the checkpoints would skip.
 bool checkpoints_apply() {
   return (_mm_getcsr() & kCheckpointControlMask) == kCheckpointControlValue;
+}
+
+bool use_checkpoints() {
+  return (!choice.fixed || choice.checkpoints) && checkpoints_apply();
 }
 
 double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps) {
@@ -63,7 +89,7 @@ double walk_with(WalkPath path, double x, double fx, double surface, double b, d
 }
 
 double walk(double x, double fx, double surface, double b, double eps) {
-  return walk_with(preferred_walk_path(), x, fx, surface, b, eps);
+  return walk_with(chosen_walk_path(), x, fx, surface, b, eps);
 }
 
 // Why resuming gives the plain walk's bits: checkpoint n holds the state
@@ -87,7 +113,7 @@ double walk_up_from_zero_with(WalkPath path, double b) {
 }
 
 double walk_up_from_zero(double b) {
-  return walk_up_from_zero_with(preferred_walk_path(), b);
+  return walk_up_from_zero_with(chosen_walk_path(), b);
 }
 
 } // namespace utrapeze

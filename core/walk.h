@@ -55,15 +55,17 @@ bool cpu_runs(WalkPath path);
 
 // Requires x < b, neither NaN, fx = density(x), eps = the integration step;
 // surface: the sum the walk has reached at x (0 for a walk that starts at x).
-// Chooses the path from the CPU and the thread's MXCSR.
+// Takes the path of the walk choice (below): unless it is fixed, the one
+// the CPU and the thread's MXCSR allow.
 double walk(double x, double fx, double surface, double b, double eps);
 
-// The same with a given path (tests and benchmarks).
+// The same on a given path.
 double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps);
 
 // The walk from 0 up to b with the step kIntegrationStep, resumed from the
 // last of its checkpoints (walk_checkpoints.h) at or below b. Requires b > 0,
-// not NaN, and checkpoints_apply().
+// not NaN, and checkpoints_apply(); it takes the path of the walk choice,
+// the _with form the one given.
 double walk_up_from_zero(double b);
 double walk_up_from_zero_with(WalkPath path, double b);
 
@@ -71,8 +73,28 @@ double walk_up_from_zero_with(WalkPath path, double b);
 // thread's current MXCSR.
 bool checkpoints_apply();
 
-// The path walk() takes on this CPU under the thread's current MXCSR: the
-// fastest of cpu_walk_paths(), or the plain walk.
+// The walk that walk() and walk_up_from_zero() take, and whether
+// TRAPEZE_NORMALE resumes a walk from 0 from the checkpoints. Unless it is
+// fixed, the path is preferred_walk_path() and the checkpoints are used
+// where they apply. Tests and benchmarks fix it to run FNORM and
+// TRAPEZE_NORMALE themselves on one path (the tests' walk_with.h); the
+// shipped programs never do. One setting for the whole process, read by
+// every walk: fix it only while no other thread walks.
+struct WalkChoice {
+  bool fixed = false;
+  WalkPath path = WalkPath::kPlainScalar;
+  bool checkpoints = true;
+};
+WalkChoice walk_choice();
+void set_walk_choice(const WalkChoice &choice);
+
+// Whether TRAPEZE_NORMALE resumes its walk from 0 from the checkpoints:
+// where they apply, unless the walk is fixed without them.
+bool use_checkpoints();
+
+// The path walk() takes on this CPU under the thread's current MXCSR, unless
+// the walk choice is fixed: the fastest of cpu_walk_paths(), or the plain
+// walk.
 WalkPath preferred_walk_path();
 
 // The steps themselves, for an x above -kZeroDensityBound - eps. Every path

@@ -1,10 +1,10 @@
 // The image entry point of Quadprobe: the core's CPU detection, start-up
 // with the exception layer, then the program body, then the exit sequence.
 #include "core/walk.h"
-#include "runtime/startup.h"
+#include "startup/startup.h"
 
 extern "C" [[noreturn]] void quadprobe_entry() {
   // Which walk paths the CPU runs, found once before FNORM's first call.
   utrapeze::detect_cpu_walk_paths();
-  runtime::run_probe_program(failure::FailureForm::exception_layer);
+  startup::run_probe_program(failure::FailureForm::exception_layer);
 }

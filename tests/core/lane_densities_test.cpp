@@ -4,7 +4,7 @@
 // random abscissae (whose groups need every selection at once), runs of
 // consecutive doubles on both sides of every branch limit of the exponential
 // and of every selection bound of the lanes, and magnitudes down to 1e-320
-// and +-0; under the default MXCSR and under the probe programs' 0x1900.
+// and +-0; under the default MXCSR and under the probe programs' MXCSR.
 //
 // The figures are kept small for the suite; QP_LANE_DENSITY_SCALE=N (an
 // integer) multiplies every count by N for a one-off long run.
@@ -20,6 +20,7 @@
 #include "core/density.h"
 #include "core/exponential.h"
 #include "core/walk.h"
+#include "floating_point/control_words.h"
 #include "tests/core/bits.h"
 #include "tests/core/walk_path_params.h"
 
@@ -107,7 +108,7 @@ TEST_P(LaneDensities, MatchTheScalarDensityBitForBit) {
   const std::vector<double> x = abscissae();
   std::vector<double> f(x.size());
   const unsigned saved = _mm_getcsr();
-  for (unsigned control : {saved, 0x1900u}) {
+  for (unsigned control : {saved, floating_point::probe_mxcsr}) {
     _mm_setcsr(control);
     utrapeze::lane_densities(path, x.data(), f.data(), static_cast<std::int64_t>(x.size()));
     _mm_setcsr(saved);

@@ -1,7 +1,7 @@
 // Under Wine: every walk path of the Windows build that this CPU runs (the
 // core's list; the x64 calling convention, its stack alignment, the CPU
 // detection) gives the same bits as the plain scalar walk, under the probe
-// programs' MXCSR 0x1900, also where the walk from 0 resumes from the
+// programs' MXCSR, also where the walk from 0 resumes from the
 // checkpoints of the Windows build's table, and FNORM takes the fastest path.
 // Exit status: the number of mismatches.
 //
@@ -20,7 +20,8 @@
 #include "core/utrapeze.h"
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
-#include "core/walk_with.h"
+#include "floating_point/control_words.h"
+#include "tests/core/walk_with.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int main(int argc, char **argv) {
     std::printf("usage: core_windows_paths_check [--path NAME]\n");
     return 2;
   }
-  _mm_setcsr(0x1900);
+  _mm_setcsr(floating_point::probe_mxcsr);
   const double arguments[] = {1e-6, 2e-5, 0.3,  1.0,   -1.0,  2.5,  -5.0,
                               7.3,  8.0,  40.0, -38.6, -39.0, -1e6, 1e300};
   const double on_checkpoint = utrapeze::kWalkCheckpoints[488].x;
@@ -90,7 +91,8 @@ int main(int argc, char **argv) {
   // compared, so that a machine without the wider ones is visible.
   const WalkPath fastest = utrapeze::cpu_walk_paths().fastest();
   if (utrapeze::preferred_walk_path() != fastest || fastest == WalkPath::kPlainScalar) {
-    std::printf("FNORM does not take the fastest path under MXCSR 0x1900\n");
+    std::printf("FNORM does not take the fastest path under MXCSR %04X\n",
+                floating_point::probe_mxcsr);
     ++mismatches;
   }
   std::printf("%d mismatches; paths compared:", mismatches);

@@ -12,9 +12,8 @@ import pathlib
 import sys
 import zipfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish  # noqa: E402
-from release_common import release_folder  # noqa: E402
+from harness import check, finish
+from release_common import release_folder
 
 work, version, source_dir, binary_dir = sys.argv[1:5]
 top = f"Quadprobe-{version}-win64"
@@ -56,12 +55,14 @@ check(root.is_dir() and not holding, "no file holds the source or build tree's p
       str(holding))
 
 source = pathlib.Path(source_dir)
-SHIPPED_AS_WRITTEN = [("LICENSE", "LICENSE"), ("include/normlib.h", "normlib/include/normlib.h"),
-                      ("lib/Normlib.def", "normlib/Normlib.def")]
+# Normlib.def is written by the build from the library's export list.
+SHIPPED_AS_WRITTEN = [("LICENSE", source / "LICENSE"),
+                      ("include/normlib.h", source / "normlib/include/normlib.h"),
+                      ("lib/Normlib.def", pathlib.Path(binary_dir) / "normlib/Normlib.def")]
 for shipped, original in SHIPPED_AS_WRITTEN:
     path = root / shipped
-    check(path.is_file() and path.read_bytes() == (source / original).read_bytes(),
-          f"{shipped} is the repository's {original}")
+    check(path.is_file() and path.read_bytes() == original.read_bytes(),
+          f"{shipped} is the build's {original}")
 licence = (root / "LICENSE").read_text() if (root / "LICENSE").is_file() else ""
 check(licence.startswith("MIT License\n") and
       "Copyright (c) 2026 The Quadprobe authors\n" in licence, "LICENSE: MIT, the authors' line")

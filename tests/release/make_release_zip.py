@@ -11,8 +11,7 @@ import subprocess
 import sys
 import zipfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish  # noqa: E402
+from harness import check, finish
 
 cpack, config, work = sys.argv[1:4]
 work = pathlib.Path(work)

@@ -5,10 +5,8 @@ objdump (harness.import_descriptors).
 import pathlib
 import struct
 import subprocess
-import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import import_descriptors  # noqa: E402
+from harness import import_descriptors
 
 
 def release_folder(work, version):
