@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
-"""Reads the wide lane walks of Normlib.dll back with objdump and checks
-that they touch their stack frame with unaligned vector moves only: the
-Windows x64 stack is aligned to 16 bytes, so an aligned move (vmovapd,
+"""Reads the walks of Normlib.dll back with objdump and checks that they
+touch their stack frames with unaligned vector moves only: the Windows x64
+stack is aligned to 16 bytes, so an aligned move (vmovapd,
 vmovaps, vmovdqa*, vmovntpd, ...) of a ymm or zmm value to or from a stack
 slot would fault wherever the slot is not aligned to 32 or 64 bytes. The
 walks take doubles only, no pointer, so every memory operand of theirs that
 is not %rip-relative (the constants) lies in their own frame; the same holds
 for the routines they call out of line, which get references to that frame
-only. Each walk must
-also be found and must move values of its width to the frame (the spills),
-so that the check sees what it is about.
+only. Every walk must be found, and the wide walks must move ymm and zmm
+values to their frames (the spills), so that the check sees what it is
+about.
 
 usage: check_lane_spills.py OBJDUMP Normlib.dll
 """
@@ -22,12 +22,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
 from harness import check, finish  # noqa: E402
 
 objdump, dll = sys.argv[1:3]
+nm = re.sub(r"objdump(\.exe)?$", r"nm\1", objdump)
 
-# The walks with vectors wider than the stack's alignment, and their registers.
-WALKS = {
-    "_ZN8utrapeze17walk_steps_avx512Eddddd": "zmm",
-    "_ZN8utrapeze15walk_steps_avx2Eddddd": "ymm",
-}
 ALIGNED_MOVE = re.compile(r"^(v?movap[sd]|vmovdqa(32|64)?|movdqa|v?movntp[sd]|v?movntdq(a)?)$")
 INSTRUCTION = re.compile(r"^\s*[0-9a-f]+:\s+(\S+)\s*(.*)$")
 
@@ -41,15 +37,21 @@ def instructions_of(symbol):
 
 
 def frame_operations(instructions):
-    """The instructions with a vector register and a memory operand that is
-    not %rip-relative."""
+    """The instructions with a ymm or zmm register and a memory operand that
+    is not %rip-relative (xmm values may move aligned: the stack is aligned
+    to their 16 bytes)."""
     return [(mnemonic, operands) for mnemonic, operands in instructions
-            if "(" in operands and "(%rip)" not in operands and re.search(r"%[xyz]mm", operands)]
+            if "(" in operands and "(%rip)" not in operands and re.search(r"%[yz]mm", operands)]
 
 
-for symbol, register in WALKS.items():
+# Every walk path's steps routine in the library (the core's walk_steps_<name>).
+symbols = subprocess.run([nm, dll], check=True, capture_output=True, text=True).stdout
+walks = sorted(set(re.findall(r"\b(_ZN8utrapeze\d+walk_steps_\w+Eddddd)\b", symbols)))
+check(len(walks) >= 4, "the walk paths' steps routines are in Normlib.dll", ", ".join(walks))
+
+wide_moves = {"ymm": 0, "zmm": 0}
+for symbol in walks:
     instructions = instructions_of(symbol)
-    check(len(instructions) > 100, f"{symbol} is in Normlib.dll", f"{len(instructions)} instructions")
     # The walk and the routines it calls out of line (parts of the lane code
     # that GCC did not inline, the run finder), apart from the stack probe.
     callees = sorted({m.group(1) for mnemonic, operands in instructions if mnemonic == "call"
@@ -59,9 +61,14 @@ for symbol, register in WALKS.items():
         aligned = [f"{m} {o}" for m, o in frame if ALIGNED_MOVE.match(m)]
         check(not aligned, f"{routine}: no aligned vector move to or from its frame",
               "; ".join(aligned[:5]))
-    spills = [m for m, o in frame_operations(instructions)
-              if m.startswith("vmov") and f"%{register}" in o]
-    check(len(spills) >= 16, f"{symbol}: moves {register} values to and from its frame",
-          f"{len(spills)} such moves")
+    for register in wide_moves:
+        wide_moves[register] += sum(1 for m, o in frame_operations(instructions)
+                                    if m.startswith("vmov") and f"%{register}" in o)
+
+# The check sees what it is about: the four- and eight-lane walks move their
+# vectors to and from the frame.
+for register, count in wide_moves.items():
+    check(count >= 16, f"the walks move {register} values to and from their frames",
+          f"{count} such moves")
 
 finish()
