@@ -21,18 +21,14 @@ import statistics
 import subprocess
 import sys
 
+import debian_python
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(TOP, "build", "performance")
 DOCS = os.path.join(TOP, "docs")
-SYSTEM_PYTHON = "/usr/bin/python3"
 
 os.environ.setdefault("MPLCONFIGDIR", os.path.join(TOP, "build", "matplotlib"))
-try:
-    import matplotlib
-except ImportError:
-    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
-    raise SystemExit("needs python3-matplotlib (scripts/setup.sh installs it)")
+(matplotlib,) = debian_python.import_from_debian("matplotlib", packages="python3-matplotlib")
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 
@@ -330,17 +326,13 @@ def page(native, wine):
         "## Machine",
         "",
     ]
-    text += [f"- {name}: {value}" for name, value in machine()]
-    text += [
+    text += [f"- {name}: {value}" for name, value in machine()] + [
         f"- measured {today}; the machine is shared, so only ratios within one run mean "
-        "anything (its speed drifts by up to 2× within an hour)",
-        "",
+        "anything (its speed drifts by up to 2× within an hour)", "",
         "Made by `scripts/performance.py` from the outputs of `scripts/bench-native.sh` and "
         "`scripts/bench-wine.sh`, run alternately, and of one run of each with `--curve` for "
         "the plot, kept in `build/performance/`; `scripts/performance.py --reuse` remakes "
-        "the page from them.",
-        "",
-    ]
+        "the page from them.", ""]
     return "\n".join(text)
 
 
