@@ -320,7 +320,7 @@ def page(native, wine):
         "checkpoint interval after a binary search, so per call it costs a few µs at most.",
         "",
         "Every path gives the plain walk's bits (`ctest -R WalkPath`, "
-        "`core_windows_paths_check`). When the walk changes, running the script again "
+        "`core_windows_check`). When the walk changes, running the script again "
         "remakes this page and its plot.",
         "",
         "## Machine",
