@@ -13,8 +13,7 @@ import sys
 import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish  # noqa: E402
-from release_common import release_folder  # noqa: E402
+from harness import check, finish, release_folder  # noqa: E402
 
 work, version, source_dir, binary_dir = sys.argv[1:5]
 top = f"Quadprobe-{version}-win64"

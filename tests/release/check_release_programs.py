@@ -11,8 +11,7 @@ import pathlib
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, core_bits, finish, run  # noqa: E402
-from release_common import release_folder, result_line  # noqa: E402
+from harness import check, core_bits, finish, release_folder, result_line, run  # noqa: E402
 
 work, version, core_host = sys.argv[1:4]
 root = release_folder(work, version)

@@ -1,8 +1,9 @@
 """Support for the Python tests: running a program under Wine with a bounded
 time, reading the failure reports back (report lines, back-trace lines,
 Wine's loader trace, module layout, addr2line's view of an address, source
-lines by marker), an image's import descriptors as objdump shows them, and
-the tally of a test script.
+lines by marker), an image's import descriptors as objdump shows them, the
+unpacked release folder and the result line of given bits, and the tally of
+a test script.
 
 Every Wine run gets the environment of scripts/wine-env.sh, read by sourcing
 that fragment as the scripts do. Standard input comes from a pipe fed by a
@@ -448,6 +449,14 @@ def import_descriptors(headers: str) -> list[dict]:
     } for block in IMPORT_DESCRIPTOR.finditer(section)]
 
 
+def imports(objdump, image) -> dict:
+    """The import descriptors of an image: name -> (time stamp, [[hint, name]])."""
+    text = subprocess.run([objdump, "-p", str(image)], check=True, capture_output=True,
+                          text=True).stdout
+    return {d["name"]: (d["time_stamp"], [member[1:] for member in d["members"]])
+            for d in import_descriptors(text)}
+
+
 def source_line_of(path, marker: str) -> int:
     """The number of the one line of a source file that contains marker (a
     string, or a compiled pattern searched for)."""
@@ -456,6 +465,23 @@ def source_line_of(path, marker: str) -> int:
                 if (marker.search(text) if isinstance(marker, re.Pattern) else marker in text)]
     assert len(hits) == 1, "%r is on lines %s of %s" % (marker, hits, path)
     return hits[0]
+
+
+# ------------------------------------------------------------- the release
+
+def release_folder(work, version) -> pathlib.Path:
+    """The top folder of the release zip as the release tests unpack it."""
+    return pathlib.Path(work) / "unpacked" / f"Quadprobe-{version}-win64"
+
+
+def result_line(bits: str) -> str:
+    """The result line for the double with these bits (16 hexadecimal
+    digits), formatted here: the label, a sign position, 17 significant
+    digits, E, an exponent sign and three exponent digits."""
+    value = struct.unpack(">d", bytes.fromhex(bits))[0]
+    mantissa, exponent = f"{abs(value):.16E}".split("E")
+    sign = "-" if value < 0 else " "
+    return f"Surface = {sign}{mantissa}E{exponent[0]}{exponent[1:].rjust(3, '0')}"
 
 
 # -------------------------------------------------------------------- tally
