@@ -5,6 +5,8 @@ release's Normlib.dll beside them:
 
   msvc        clang-cl and lld-link, MSVC ABI, lib/Normlib.lib, no C runtime
               (kernel32's import library made from a three-line .def);
+  msvc-vectorcall  the same host compiled with /Gv, vectorcall by default:
+              the header's __cdecl keeps the import fnorm, not fnorm@@8;
   cmake       find_package(Normlib CONFIG) and Normlib::Normlib, mingw-w64:
               the package hands over lib/libNormlib.dll.a;
   cmake-msvc  the same package with clang-cl and lld-link, the MSVC host
@@ -53,12 +55,13 @@ def kernel32_library():
     return build / "kernel32.lib"
 
 
-def build_msvc():
+def build_msvc(*options):
     kernel32 = kernel32_library()
     # clang-cl reads an argument that starts with "/" as an option: paths go
     # after "--" or joined to their option.
     tool(tools["clang-cl"], "--target=x86_64-pc-windows-msvc", "/nologo", "/c", "/O2", "/GS-",
-         "/W4", "/WX", f"/I{root / 'include'}", "/Fohost.obj", "--", here / "msvc_host.c")
+         "/W4", "/WX", *options, f"/I{root / 'include'}", "/Fohost.obj", "--",
+         here / "msvc_host.c")
     tool(tools["lld-link"], "/nologo", "/entry:host_entry", "/subsystem:console", "/nodefaultlib",
          "/out:host.exe", "host.obj", root / "lib" / "Normlib.lib", kernel32)
     return build / "host.exe", {"Normlib.dll", "kernel32.dll"}
@@ -110,7 +113,8 @@ def build_pkgconfig():
     return build / "host.exe", None
 
 
-host, only_libraries = {"msvc": build_msvc, "cmake": build_cmake, "cmake-msvc": build_cmake_msvc,
+host, only_libraries = {"msvc": build_msvc, "msvc-vectorcall": lambda: build_msvc("/Gv"),
+                        "cmake": build_cmake, "cmake-msvc": build_cmake_msvc,
                         "pkgconfig": build_pkgconfig}[kind]()
 shutil.copy(root / "bin" / "Normlib.dll", host.parent / "Normlib.dll")
 
