@@ -3,7 +3,10 @@
 errors, with -Wall -Wextra -pedantic as C89, C99, C11 and C17 and as C++98 to
 C++20 by mingw-w64 GCC and by clang for the mingw-w64 target, and with
 clang-cl /W4 as C and as C++14 to C++20; its version macros are the
-release's version (header_use.c says so with #error).
+release's version (header_use.c says so with #error). The README's
+snippet of binding at run time compiles without a warning in C and C++ with
+mingw-w64 GCC and -Wall -Wextra (its cast does not trip
+-Wcast-function-type).
 
 usage: check_release_header.py WORK_DIR VERSION cc=PATH cxx=PATH clang=PATH clang-cl=PATH
 """
@@ -39,6 +42,17 @@ for std in ("/std:c11", "/std:c17"):
     compiles.append([*cl, std, "--", source])
 for std in ("/std:c++14", "/std:c++17", "/std:c++20"):
     compiles.append([*cl, "/TP", std, "--", source])
+
+# The README's run-time binding, in a function of its own.
+readme = (include.parent / "README.txt").read_bytes().decode().replace("\r\n", "\n")
+snippet = readme.split("Binding at run time, without an import library:\n\n", 1)[1]
+snippet = snippet.split("\n\n", 1)[0]
+binding = pathlib.Path(work) / "readme_binding.c"
+binding.write_text("#include <windows.h>\n\nint main(void) {\n" + snippet +
+                   "\n  return p == 0.5;\n}\n")
+for compiler, language in ((tools["cc"], "c"), (tools["cxx"], "c++")):
+    compiles.append([compiler, "-x", language, "-std=" + ("c17" if language == "c" else "c++20"),
+                     *gnu, binding])
 
 for args in compiles:
     done = subprocess.run([str(a) for a in args], capture_output=True, text=True)

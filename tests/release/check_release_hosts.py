@@ -11,7 +11,8 @@ release's Normlib.dll beside them:
               the package hands over lib/libNormlib.dll.a;
   cmake-msvc  the same package with clang-cl and lld-link, the MSVC host
               above: the package hands over lib/Normlib.lib;
-  pkgconfig   pkg-config --cflags --libs normlib, mingw-w64.
+  pkgconfig   pkg-config --cflags --libs normlib, mingw-w64, in the README's
+              eval form (the unpacked folder's name holds a blank).
 
 Each host must print the bits that the core linked into a test program of
 the build tree gives for FNORM(1.5), and import exactly "fnorm", by name
@@ -106,8 +107,18 @@ def build_pkgconfig():
     folders = {f[:2]: pathlib.Path(f[2:]).resolve() for f in flags if f[:2] in ("-I", "-L")}
     check(folders == {"-I": root.resolve() / "include", "-L": root.resolve() / "lib"},
           "the flags name the unpacked folder's include/ and lib/", str(flags))
-    trace = tool(tools["cc"], "-O2", "-Wall", "-Wextra", "-Werror", c_host, *flags,
-                 "-Wl,--trace", "-o", "host.exe")
+    # The README's command, with a blank in the folder's name: eval reads
+    # pkg-config's "\ " back as a blank within one word; the plain $(...)
+    # splits the path and the compiler finds no header.
+    env.update(CC=tools["cc"], HOST=str(c_host), PKG_CONFIG=tools["pkg-config"])
+    compile_line = ('"$CC" -O2 -Wall -Wextra -Werror "$HOST" '
+                    '$("$PKG_CONFIG" --cflags --libs normlib) -Wl,--trace -o host.exe')
+    plain = subprocess.run(["bash", "-c", compile_line], cwd=build, env=env,
+                           capture_output=True, text=True)
+    check(" " not in str(root) or plain.returncode != 0,
+          "the plain $(pkg-config ...) breaks at the blank in the path", plain.stderr[-300:])
+    trace = tool("bash", "-c", 'eval "\\"$CC\\" -O2 -Wall -Wextra -Werror \\"$HOST\\" '
+                 '$("$PKG_CONFIG" --cflags --libs normlib) -Wl,--trace -o host.exe"', env=env)
     check(re.search(r"libNormlib\.dll\.a", trace) is not None,
           "the linker takes libNormlib.dll.a for -lNormlib", trace)
     return build / "host.exe", None

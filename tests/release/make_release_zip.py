@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Makes the release of this build tree with scripts/make_release.py, as
 scripts/package.sh does, into WORK_DIR/package (the zip and SHA256SUMS), and
-unpacks it the way a user would into a fresh folder, WORK_DIR/unpacked, with
-SHA256SUMS beside it: the setup of the release tests.
+unpacks it the way a user would into a fresh folder, "WORK_DIR/unpacked
+release", with SHA256SUMS beside it: the setup of the release tests.
 
 usage: make_release_zip.py BUILD_DIR WORK_DIR
 """
@@ -13,12 +13,12 @@ import sys
 import zipfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import TOP, check, finish  # noqa: E402
+from harness import TOP, check, finish, release_unpacked  # noqa: E402
 
 build, work = sys.argv[1:3]
 work = pathlib.Path(work)
 package_dir = work / "package"
-unpacked = work / "unpacked"
+unpacked = release_unpacked(work)
 for folder in (package_dir, unpacked):
     shutil.rmtree(folder, ignore_errors=True)
 

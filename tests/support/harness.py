@@ -469,9 +469,15 @@ def source_line_of(path, marker: str) -> int:
 
 # ------------------------------------------------------------- the release
 
+def release_unpacked(work) -> pathlib.Path:
+    """Where the release tests unpack the release zip: a folder whose name
+    holds a blank, as many a Windows user's folders do."""
+    return pathlib.Path(work) / "unpacked release"
+
+
 def release_folder(work, version) -> pathlib.Path:
     """The top folder of the release zip as the release tests unpack it."""
-    return pathlib.Path(work) / "unpacked" / f"Quadprobe-{version}-win64"
+    return release_unpacked(work) / f"Quadprobe-{version}-win64"
 
 
 def result_line(bits: str) -> str:
