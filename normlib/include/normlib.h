@@ -16,14 +16,15 @@
  * MXCSR and changes nothing of it but its flags; the x87 control word
  * (precision, rounding, masks) has no effect. The results above hold for
  * rounding to nearest without flush-to-zero; another rounding mode changes
- * them by up to some 1e-10 (fnorm(7.5) rounded up exceeds 1). Exceptions that the thread unmasks trap inside the
- * library, as a structured exception that passes through fnorm's frames to
- * the caller's handlers; with each one alone unmasked:
+ * them by up to some 1e-10 (fnorm(7.5) rounded up exceeds 1). Exceptions
+ * that the thread unmasks trap inside the library, as a structured
+ * exception that passes through fnorm's frames to the caller's handlers;
+ * with each one alone unmasked:
  *   invalid       only for a NaN argument (masked: fnorm(NaN) is 0.5);
  *   overflow      only for q <= -1.3407807929942597e154 (q*q overflows);
  *   underflow     for 0 < |q| < ~2.1e-154 (q*q*0.5 underflows) and for
  *                 |q| beyond ~37.3, +-inf included (the areas underflow);
- *   denormal      for subnormal q, for ~1e-162 < |q| < ~2.1e-154 and for
+ *   denormal      for subnormal q, for ~3e-162 < |q| < ~2.1e-154 and for
  *                 |q| beyond ~37.3;
  *   precision     for every argument but +-0 and NaN;
  *   divide-by-0   never.
@@ -39,8 +40,10 @@
  * Cost, under MXCSR 1F80 or 1900 hex: for q > 0 a table look-up and at most
  * 1 024 steps; for q <= 0 at most 100 000 steps per unit of |q| down to
  * q = -38.625 and none beyond. A step costs at most about 3 dependent
- * binary64 additions (the benchmarks give both as ratios). Under other
- * control states q > 0 walks from 0 too and a step costs several times more.
+ * binary64 additions (the benchmarks give fnorm's steps in such additions).
+ * With precision, underflow or denormal unmasked, another rounding mode,
+ * flush-to-zero or denormals-are-zero, q > 0 walks from 0 too and a step
+ * costs several times more.
  *
  * The library itself carries no version resource; its version is the one
  * of these macros, the release's name and its CMake and pkg-config files.

@@ -85,6 +85,8 @@ masked = dict(zip(map(key, ARGUMENTS + SAMPLES),
                   calls([(MASKED, X87, q) for q in ARGUMENTS + SAMPLES])))
 check(all(a[0] != "fault" for a in masked.values()), "all masked: no argument traps",
       str(masked))
+check(masked[key(NAN)][0] == masked[key(MINUS_NAN)][0] == bits(0.5), "all masked: fnorm(NaN) = 0.5",
+      f"{masked[key(NAN)]} {masked[key(MINUS_NAN)]}")
 
 for name, (mxcsr, code, trapping) in TRAPS.items():
     trapping_keys = {key(q) for q in trapping}
