@@ -19,7 +19,9 @@ function(qp_version_resource target description)
   set(QP_ORIGINAL_FILENAME ${QP_INTERNAL_NAME}${suffix})
   set(QP_FILE_DESCRIPTION "${description}")
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
-  set(object ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.res.obj)
+  # A .o, as windres names its objects: the linker map then lists it among
+  # the objects made by binutils, not among the compiled units.
+  set(object ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.res.o)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version_resource.rc.in ${rc} @ONLY)
   add_custom_command(OUTPUT ${object}
     COMMAND ${CMAKE_RC_COMPILER} --input-format=rc --output-format=coff -c 65001
