@@ -1,5 +1,5 @@
 // FNORM and each of its walk paths against the plain walk (two exponentials per step, every
-// step taken), all under the probe programs' MXCSR 0x1900, in one run. After
+// step taken), all under the probe programs' MXCSR, in one run. After
 // the Google Benchmark table it prints ns per step and the speed-up of each
 // path over the plain walk, and for the arguments whose plain walk does not
 // end (or takes days) the cost relative to q = 8 and q = -39. The path rows
@@ -26,6 +26,7 @@
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
 #include "core/walk_with.h"
+#include "floating_point/control_words.h"
 #include "tests/core/reference_walk.h"
 
 namespace {
@@ -33,7 +34,7 @@ namespace {
 using utrapeze::WalkPath;
 
 constexpr double kEpsilon = utrapeze::kIntegrationStep;
-constexpr unsigned kProbeMxcsr = 0x1900;
+constexpr unsigned kProbeMxcsr = floating_point::probe_mxcsr;
 
 struct Path {
   const char *name;

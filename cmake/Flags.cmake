@@ -26,9 +26,10 @@ target_link_libraries(qp_compile_flags INTERFACE qp_numeric_flags qp_optimise_wi
 # Line information: the system's own code carries debug information (routine
 # ranges and line tables) that the failure reports read back from the module
 # file; one DWARF version is pinned so that the reader supports exactly what
-# the build writes. Runtime support carries none, so its addresses give
-# address-only back-trace lines. The same options go to single sources of an
-# image (qp_probe_program), hence the lists.
+# the build writes. Support code (the console, the failure road, the runtime
+# and start-up) carries none, so its addresses give address-only back-trace
+# lines. The same options go to single sources of an image
+# (qp_probe_program), hence the lists.
 set(QP_WITH_LINES -gdwarf-4)
 set(QP_WITHOUT_LINES -g0)
 add_library(qp_with_lines INTERFACE)

@@ -4,8 +4,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/VersionResource.cmake)
 #                  DESCRIPTION <text> LIBRARIES <library>...)
 #
 # A probe program image, <Name>.exe: its own entry point, no C runtime, a
-# console program, with a version resource whose file description is <text>. The program body carries line information (the failure
-# reports name its lines); the entry point is runtime support and carries
+# console program, with a version resource whose file description is
+# <text>. The program body carries line information (the failure reports
+# name its lines); the entry point is support code and carries
 # none. The libraries bring no compile options, so each source gets exactly
 # the options named here.
 function(qp_probe_program name)

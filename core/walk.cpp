@@ -6,18 +6,26 @@
 #include "core/signalling_compare.h"
 #include "core/walk_checkpoints.h"
 #include "core/zero_stretch.h"
+#include "floating_point/control_words.h"
 
 namespace utrapeze {
 namespace {
 
+using namespace floating_point;
+
 // MXCSR bits the fast paths rely on: precision, underflow and denormal
-// exceptions masked, round to nearest, no flush-to-zero, no denormals-are-zero.
-constexpr unsigned kFastControlMask = 0xF940;
-constexpr unsigned kFastControlValue = 0x1900;
+// exceptions masked, round to nearest, no flush-to-zero, no denormals-are-zero
+// (the probe programs' MXCSR has exactly these; the other masks are free).
+constexpr unsigned kFastControlMask = mxcsr_flush_to_zero | mxcsr_rounding | mxcsr_precision_mask |
+                                      mxcsr_underflow_mask | mxcsr_denormal_mask |
+                                      mxcsr_denormals_are_zero;
+constexpr unsigned kFastControlValue =
+    mxcsr_precision_mask | mxcsr_underflow_mask | mxcsr_denormal_mask;
+static_assert(kFastControlMask == 0xF940 && (probe_mxcsr & kFastControlMask) == kFastControlValue);
 
 // MXCSR bits the checkpoints rely on: round to nearest, precision masked.
-constexpr unsigned kCheckpointControlMask = 0x7000;
-constexpr unsigned kCheckpointControlValue = 0x1000;
+constexpr unsigned kCheckpointControlMask = mxcsr_rounding | mxcsr_precision_mask;
+constexpr unsigned kCheckpointControlValue = mxcsr_precision_mask;
 
 } // namespace
 

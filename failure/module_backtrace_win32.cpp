@@ -6,10 +6,10 @@
 // a report is written.
 #include <windows.h>
 
-#include "failure/dwarf_lookup.h"
+#include "debug_info/dwarf_lookup.h"
+#include "debug_info/pe_debug_sections.h"
 #include "failure/failure_road.h"
 #include "failure/module_path.h"
-#include "failure/pe_debug_sections.h"
 
 namespace failure {
 namespace {
@@ -81,13 +81,13 @@ public:
   MappedFile(const MappedFile &) = delete;
   MappedFile &operator=(const MappedFile &) = delete;
 
-  ByteSpan bytes() const { return span_; }
+  debug_info::ByteSpan bytes() const { return span_; }
 
 private:
   HANDLE file_ = INVALID_HANDLE_VALUE;
   HANDLE mapping_ = nullptr;
   void *view_ = nullptr;
-  ByteSpan span_{};
+  debug_info::ByteSpan span_{};
 };
 
 void compose_from_module(std::uint64_t address, LineBuffer &line) {
@@ -102,12 +102,13 @@ void compose_from_module(std::uint64_t address, LineBuffer &line) {
   if (length == 0 || !in_program_folder(name, length))
     return;
   const MappedFile file(name_to_open(name, length));
-  DebugSections sections;
-  if (!find_debug_sections(file.bytes(), sections))
+  debug_info::DebugSections sections;
+  if (!debug_info::find_debug_sections(file.bytes(), sections))
     return;
   const std::uint64_t module_base = reinterpret_cast<std::uint64_t>(region.AllocationBase);
-  SourcePosition position;
-  if (lookup_source_position(sections, address - module_base + sections.image_base, position))
+  debug_info::SourcePosition position;
+  if (debug_info::lookup_source_position(sections, address - module_base + sections.image_base,
+                                         position))
     compose_backtrace_line(address, &position, line);
 }
 

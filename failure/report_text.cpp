@@ -2,7 +2,7 @@
 
 namespace failure {
 
-void compose_backtrace_line(std::uint64_t address, const SourcePosition *position,
+void compose_backtrace_line(std::uint64_t address, const debug_info::SourcePosition *position,
                             LineBuffer &line) {
   line.clear();
   line.append("  $");

@@ -5,25 +5,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "debug_info/source_position.h"
 #include "failure/error_tables.h"
 #include "failure/line_buffer.h"
 
 namespace failure {
 
-// What the debug information says about a code address. An empty routine
-// means no routine's code range holds the address; has_line false means the
-// line table has no entry for it.
-struct SourcePosition {
-  std::string_view routine;
-  bool has_line = false;
-  std::uint32_t line = 0;
-  std::string_view file;
-};
-
 // "  $" and 16 upper-case hexadecimal digits, then what the position names:
 // "  routine", ", " between routine and line part, " line N" unless N is 0,
 // " of file". A null position gives the address part alone.
-void compose_backtrace_line(std::uint64_t address, const SourcePosition *position,
+void compose_backtrace_line(std::uint64_t address, const debug_info::SourcePosition *position,
                             LineBuffer &line);
 
 // Where report lines go and how an address becomes its back-trace line.

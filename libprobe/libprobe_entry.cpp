@@ -2,8 +2,8 @@
 // Normlib.dll, run its process attach and bound fnorm. Start-up then loads the
 // probe programs' floating-point control words, so they, not the values the
 // library captured, govern fnorm. Failures take the plain report forms.
-#include "runtime/startup.h"
+#include "startup/startup.h"
 
 extern "C" [[noreturn]] void libprobe_entry() {
-  runtime::run_probe_program(failure::FailureForm::plain);
+  startup::run_probe_program(failure::FailureForm::plain);
 }

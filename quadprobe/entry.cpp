@@ -1,7 +1,7 @@
 // The image entry point of Quadprobe: start-up with the exception layer,
 // then the program body, then the exit sequence.
-#include "runtime/startup.h"
+#include "startup/startup.h"
 
 extern "C" [[noreturn]] void quadprobe_entry() {
-  runtime::run_probe_program(failure::FailureForm::exception_layer);
+  startup::run_probe_program(failure::FailureForm::exception_layer);
 }

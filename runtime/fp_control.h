@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "floating_point/control_words.h"
+
 namespace runtime {
 
 // The floating-point control state of one thread: the x87 control word and
@@ -9,11 +11,6 @@ struct FpState {
   std::uint16_t x87_control;
   std::uint32_t mxcsr;
 };
-
-// Floating-point control of the probe programs: invalid operation, division
-// by zero and overflow trap; denormal, underflow and precision are masked.
-inline constexpr std::uint16_t probe_x87_control_word = 0x1332;
-inline constexpr std::uint32_t probe_mxcsr = 0x1900;
 
 // Reads the calling thread's x87 control word and MXCSR.
 FpState read_fp_state();
@@ -25,7 +22,7 @@ void load_fp_state(const FpState &state);
 
 // Reinitialises the x87 unit and loads the probe programs' two control words.
 inline void reset_fp_control() {
-  load_fp_state({probe_x87_control_word, probe_mxcsr});
+  load_fp_state({floating_point::probe_x87_control_word, floating_point::probe_mxcsr});
 }
 
 } // namespace runtime

@@ -13,8 +13,8 @@
 // against the add chain and the densities of that stretch.
 // Each timing is the best of several rounds; a round repeats the call until it
 // has run for at least 0.2 s. The calls run under the probe programs' control
-// words (x87 1332 hex, MXCSR 1900 hex: invalid operation, division by zero and
-// overflow trap), restored before anything is printed.
+// words (floating_point/control_words.h: invalid operation, division by zero
+// and overflow trap), restored before anything is printed.
 //
 //   normlib_speed.exe           full measurement
 //   normlib_speed.exe --quick   one call of each per q, one round (smoke run)
@@ -312,8 +312,8 @@ int main(int argc, char **argv) {
 
   std::printf(
       "fnorm of Normlib.dll (bound at load time) against the reference walk in this host\n");
-  std::printf("control words x87 %04X MXCSR %04X; %s\n", runtime::probe_x87_control_word,
-              runtime::probe_mxcsr,
+  std::printf("control words x87 %04X MXCSR %04X; %s\n", floating_point::probe_x87_control_word,
+              floating_point::probe_mxcsr,
               quick ? "smoke run: one call per row, one round"
                     : "best of 5 rounds, each at least 0.2 s");
   std::printf("per step: each row against the plain walk, a chain of dependent additions and the "

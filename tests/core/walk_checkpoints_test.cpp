@@ -14,6 +14,7 @@
 #include "core/utrapeze.h"
 #include "core/walk.h"
 #include "core/walk_with.h"
+#include "floating_point/control_words.h"
 #include "tests/core/available_walk_paths.h"
 #include "tests/core/bits.h"
 #include "tests/core/reference_walk.h"
@@ -71,7 +72,7 @@ Regenerated regenerate(unsigned control) {
 }
 
 const Regenerated &table_definition() {
-  static const Regenerated r = regenerate(0x1F80);
+  static const Regenerated r = regenerate(floating_point::mxcsr_power_on);
   return r;
 }
 
@@ -82,8 +83,10 @@ const Regenerated &table_definition() {
 // what lets the module use the table under any exception masks and FTZ/DAZ
 // as long as rounding is to nearest and precision is masked.
 TEST(WalkCheckpoints, EveryEntryIsThePlainWalksStateAtItsStep) {
-  for (unsigned control : {0x1F80u, 0x9FC0u}) {
-    const Regenerated &r = control == 0x1F80u ? table_definition() : regenerate(control);
+  using namespace floating_point;
+  for (unsigned control :
+       {mxcsr_power_on, mxcsr_power_on | mxcsr_flush_to_zero | mxcsr_denormals_are_zero}) {
+    const Regenerated &r = control == mxcsr_power_on ? table_definition() : regenerate(control);
     EXPECT_EQ(r.flags, kPrecisionFlag) << "MXCSR " << std::hex << control;
     ASSERT_EQ(static_cast<std::size_t>(kWalkCheckpointCount), r.checkpoints.size());
     for (int i = 0; i < kWalkCheckpointCount; ++i) {
@@ -161,12 +164,12 @@ std::vector<double> arguments_around_checkpoints() {
 }
 
 // Every path resumed from the checkpoints, and FNORM itself, under the
-// default control word and under the probe programs' 0x1900.
+// default control word and under the probe programs' MXCSR.
 TEST(WalkCheckpoints, ResumedWalksGiveThePlainWalksBits) {
   const unsigned saved = _mm_getcsr();
   for (double q : arguments_around_checkpoints()) {
     const double expected = plain_fnorm(q);
-    for (unsigned control : {saved, 0x1900u}) {
+    for (unsigned control : {saved, floating_point::probe_mxcsr}) {
       for (WalkPath path : test_paths::available_walk_paths()) {
         _mm_setcsr(control);
         const double result = utrapeze::fnorm_from_checkpoints_with(path, q);

@@ -13,6 +13,7 @@
 
 #include "core/density.h"
 #include "core/walk_with.h"
+#include "floating_point/control_words.h"
 #include "tests/core/available_walk_paths.h"
 #include "tests/core/bits.h"
 #include "tests/core/reference_walk.h"
@@ -24,12 +25,12 @@ using utrapeze::WalkPath;
 constexpr double kEpsilon = utrapeze::kIntegrationStep;
 
 // Each path under the default control word (all exceptions masked) and under
-// the probe programs' 0x1900 (invalid, zero-divide, overflow trap: a fault
+// the probe programs' MXCSR (invalid, zero-divide, overflow trap: a fault
 // would end the test with SIGFPE).
 void expect_every_path_matches(double q) {
   const double expected = reference::fnorm(q);
   const unsigned saved = _mm_getcsr();
-  for (unsigned control : {saved, 0x1900u}) {
+  for (unsigned control : {saved, floating_point::probe_mxcsr}) {
     for (WalkPath path : test_paths::available_walk_paths()) {
       _mm_setcsr(control);
       const double result = utrapeze::fnorm_with(path, q);
@@ -139,11 +140,12 @@ TEST(WalkPaths, PlainScalarMatchesUnderFlushToZeroAndDenormalsAreZero) {
 
 TEST(WalkPaths, ChoiceFollowsTheControlWord) {
   const unsigned saved = _mm_getcsr();
-  _mm_setcsr(0x1900); // the probe programs' control word: a fast path
+  using namespace floating_point;
+  _mm_setcsr(probe_mxcsr); // a fast path
   const WalkPath fast = utrapeze::preferred_walk_path();
-  _mm_setcsr(0x1100); // underflow unmasked
+  _mm_setcsr(probe_mxcsr & ~mxcsr_underflow_mask);
   const WalkPath underflow_unmasked = utrapeze::preferred_walk_path();
-  _mm_setcsr(0x1F80 | 0x2000); // all masked, rounding down
+  _mm_setcsr(mxcsr_power_on | mxcsr_round_down);
   const WalkPath rounding_down = utrapeze::preferred_walk_path();
   _mm_setcsr(saved);
   EXPECT_EQ(fast, utrapeze::cpu_supports_avx2() ? WalkPath::kAvx2 : WalkPath::kSse2);

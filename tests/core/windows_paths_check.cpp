@@ -1,6 +1,6 @@
 // Under Wine: every walk path of the Windows build (the x64 calling
 // convention, its stack alignment, the CPU detection) gives the same bits as
-// the plain scalar walk, under the probe programs' MXCSR 0x1900, also where
+// the plain scalar walk, under the probe programs' MXCSR, also where
 // the walk from 0 resumes from the checkpoints of the Windows build's table,
 // and FNORM takes the fast path. Exit status: the number of mismatches.
 
@@ -15,6 +15,7 @@
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
 #include "core/walk_with.h"
+#include "floating_point/control_words.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::uint64_t bits_of(double x) {
 } // namespace
 
 int main() {
-  _mm_setcsr(0x1900);
+  _mm_setcsr(floating_point::probe_mxcsr);
   const double arguments[] = {1e-6, 2e-5, 0.3,  1.0,   -1.0,  2.5,  -5.0,
                               7.3,  8.0,  40.0, -38.6, -39.0, -1e6, 1e300};
   const double on_checkpoint = utrapeze::kWalkCheckpoints[488].x;
@@ -62,7 +63,8 @@ int main() {
   }
   const bool fast = utrapeze::preferred_walk_path() == (avx2 ? WalkPath::kAvx2 : WalkPath::kSse2);
   if (!fast) {
-    std::printf("FNORM does not take the fast path under MXCSR 0x1900\n");
+    std::printf("FNORM does not take the fast path under MXCSR %04X\n",
+                floating_point::probe_mxcsr);
     ++mismatches;
   }
   std::printf("%d mismatches (AVX2 %s)\n", mismatches, avx2 ? "tested" : "not available");

@@ -102,7 +102,7 @@ def main():
         check(not outside, f"{name}: no debug information from outside the project's units",
               f"{outside}")
         untraced = sorted(project - set(want))
-        check(untraced, f"{name}: its runtime units carry none ({len(untraced)} units)",
+        check(untraced, f"{name}: its support units carry none ({len(untraced)} units)",
               "no unit without line information found; the map was not read")
         check(foreign, f"{name}: the linker map names the system libraries it took",
               "no object from outside the build tree found in the map")

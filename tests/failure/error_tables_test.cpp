@@ -1,4 +1,5 @@
 #include "failure/error_tables.h"
+#include "floating_point/control_words.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,7 @@ TEST(FaultCodeTable, NumbersAndReset) {
 // first set flag in the order invalid, denormal, divide-by-zero, overflow,
 // underflow, precision deciding; the mask and control bits play no part.
 TEST(FaultCodeTable, MultipleFaultCodesDecideByFlagOrder) {
-  const std::uint32_t mask_bits = 0x1900; // the probe programs' control value
+  const std::uint32_t mask_bits = floating_point::probe_mxcsr;
   const struct {
     std::uint32_t flags;
     std::uint16_t number;
@@ -109,12 +110,13 @@ TEST(FaultCodeTable, MultipleFaultCodesDecideByFlagOrder) {
 // What Windows reports as a multiple-trap SSE fault and what Wine reports as a
 // single-fault code give the same number for the same fault-time flags.
 TEST(FaultCodeTable, MultipleTrapCodesAgreeWithSingleFaultCodes) {
-  EXPECT_EQ(failure::map_fault_code(0xC00002B5, 0x1900 | 0x01).number,
-            failure::map_fault_code(0xC0000090, 0x1900 | 0x01).number);
-  EXPECT_EQ(failure::map_fault_code(0xC00002B5, 0x1900 | 0x08 | 0x20).number,
-            failure::map_fault_code(0xC0000091, 0x1900 | 0x08 | 0x20).number);
-  EXPECT_EQ(failure::map_fault_code(0xC00002B4, 0x1900 | 0x04).number,
-            failure::map_fault_code(0xC000008E, 0x1900 | 0x04).number);
+  const std::uint32_t control = floating_point::probe_mxcsr;
+  EXPECT_EQ(failure::map_fault_code(0xC00002B5, control | 0x01).number,
+            failure::map_fault_code(0xC0000090, control | 0x01).number);
+  EXPECT_EQ(failure::map_fault_code(0xC00002B5, control | 0x08 | 0x20).number,
+            failure::map_fault_code(0xC0000091, control | 0x08 | 0x20).number);
+  EXPECT_EQ(failure::map_fault_code(0xC00002B4, control | 0x04).number,
+            failure::map_fault_code(0xC000008E, control | 0x04).number);
 }
 
 TEST(FaultObject, TableRowOrExternalExceptionWithUpperCaseCode) {

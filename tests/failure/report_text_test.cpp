@@ -8,8 +8,8 @@
 
 namespace {
 
+using debug_info::SourcePosition;
 using failure::LineBuffer;
-using failure::SourcePosition;
 
 std::string backtrace(std::uint64_t address, const SourcePosition *position) {
   LineBuffer line;

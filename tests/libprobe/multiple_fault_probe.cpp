@@ -10,7 +10,8 @@
 
 #include "console/standard_streams.h"
 #include "failure/io_check.h"
-#include "runtime/startup.h"
+#include "floating_point/control_words.h"
+#include "startup/startup.h"
 
 int main() {
   console::TextStream &in = console::standard_streams().input;
@@ -18,12 +19,12 @@ int main() {
   IO_CHECK();
   const unsigned selector = static_cast<unsigned>(q);
   const DWORD code = selector >= 64 ? 0xC00002B4 : 0xC00002B5;
-  unsigned int mxcsr = 0x1900 | (selector & 0x3F);
+  unsigned int mxcsr = floating_point::probe_mxcsr | (selector & floating_point::mxcsr_flags);
   __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
   RaiseException(code, 0, 0, nullptr);
   return 0;
 }
 
 extern "C" [[noreturn]] void multiple_fault_probe_entry() {
-  runtime::run_probe_program(failure::FailureForm::plain);
+  startup::run_probe_program(failure::FailureForm::plain);
 }

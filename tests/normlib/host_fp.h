@@ -3,6 +3,8 @@
 // directly, for checking what the library does to a host's threads.
 #include <cstdint>
 
+#include "floating_point/control_words.h"
+
 struct HostFpState {
   std::uint16_t x87_control;
   std::uint32_t mxcsr;
@@ -31,5 +33,5 @@ inline void dirty_x87_unit() {
   asm volatile("fld1\n\tfchs\n\tfsqrt" : : : "memory");
 }
 
-inline constexpr std::uint32_t mxcsr_invalid_mask = 0x0080;
-inline constexpr std::uint32_t mxcsr_all_masked = 0x1F80;
+using floating_point::mxcsr_invalid_mask;
+inline constexpr std::uint32_t mxcsr_all_masked = floating_point::mxcsr_power_on;

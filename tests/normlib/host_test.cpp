@@ -299,7 +299,7 @@ void check_load(const LoadObservation &seen, const HostFpState &chosen, const ch
   check(*count == count_before + 1 && attached == chosen,
         "a thread started afterwards receives the loading thread's values at thread attach");
   if (entry != chosen) {
-    // Wine 8 restores the thread's initial context (x87 027f, MXCSR 1f80)
+    // Wine 8 restores the thread's initial context (x87 027f, MXCSR at power-on)
     // after the thread notifications, before the start routine.
     std::printf("      note: the platform reset the state between thread attach and the start "
                 "routine\n");

@@ -2,9 +2,8 @@
 // road, chosen by the command line, in routines shaped like a probe
 // program's. The lines marked "line:" are found by the end-to-end test, so
 // the layout of the marked statements is kept out of clang-format's hands.
-#include <windows.h>
-
 #include <emmintrin.h>
+#include <windows.h>
 
 #include "console/standard_streams.h"
 #include "console/text_stream.h"
@@ -12,6 +11,7 @@
 #include "failure/guarded_read_frame.h"
 #include "failure/io_check.h"
 #include "failure/line_buffer.h"
+#include "floating_point/control_words.h"
 
 // The plain-form program takes fnorm from Normlib.dll, as Libprobe does; the
 // exception-layer program links the core, as Quadprobe does.
@@ -58,7 +58,7 @@ volatile double sink;
 // Raises the multiple-trap code that Windows uses for SSE faults, with the
 // overflow flag standing in MXCSR as it would after the faulting instruction.
 __attribute__((noinline)) void raise_multiple_traps() {
-  std::uint32_t flagged = 0x1900 | 0x08;
+  std::uint32_t flagged = floating_point::probe_mxcsr | floating_point::mxcsr_overflow_flag;
   asm volatile("ldmxcsr %0" : : "m"(flagged));
   RaiseException(0xC00002B5, 0, 0, nullptr);
 }

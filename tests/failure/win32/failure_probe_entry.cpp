@@ -1,11 +1,11 @@
 // Entry points of the two failure test programs: one in the exception-layer
 // form, one in the plain form.
-#include "runtime/startup.h"
+#include "startup/startup.h"
 
 extern "C" [[noreturn]] void failure_probe_layer_entry() {
-  runtime::run_probe_program(failure::FailureForm::exception_layer);
+  startup::run_probe_program(failure::FailureForm::exception_layer);
 }
 
 extern "C" [[noreturn]] void failure_probe_plain_entry() {
-  runtime::run_probe_program(failure::FailureForm::plain);
+  startup::run_probe_program(failure::FailureForm::plain);
 }

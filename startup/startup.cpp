@@ -1,10 +1,10 @@
-#include "runtime/startup.h"
+#include "startup/startup.h"
 
 #include "console/standard_streams.h"
 #include "runtime/fp_control.h"
 #include "runtime/halt.h"
 
-namespace runtime {
+namespace startup {
 
 extern "C" {
 // The top-level wrapper (program_body_wrapper.S): calls `main` under the
@@ -17,14 +17,14 @@ void __main() {}
 }
 
 void run_probe_program(failure::FailureForm form) {
-  reset_fp_control();
+  runtime::reset_fp_control();
   // The exception layer (error hook, reporter, fault conversion) is the
   // exception_layer form; its two pre-built objects are constant data.
   failure::set_failure_form(form);
-  set_exit_report(failure::report_recorded_run_time_error);
+  runtime::set_exit_report(failure::report_recorded_run_time_error);
   console::open_standard_streams();
   run_program_body();
-  halt(0);
+  runtime::halt(0);
 }
 
-} // namespace runtime
+} // namespace startup

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace failure {
+namespace debug_info {
 
 struct ByteSpan {
   const std::uint8_t *data = nullptr;
@@ -61,4 +61,4 @@ private:
   bool failed_;
 };
 
-} // namespace failure
+} // namespace debug_info

@@ -1,6 +1,6 @@
-#include "failure/byte_reader.h"
+#include "debug_info/byte_reader.h"
 
-namespace failure {
+namespace debug_info {
 
 std::uint64_t ByteReader::fixed(std::uint32_t byte_count) {
   if (failed_ || byte_count == 0 || byte_count > 8 || byte_count > span_.size - position_) {
@@ -62,4 +62,4 @@ std::string_view ByteReader::c_string() {
   return {};
 }
 
-} // namespace failure
+} // namespace debug_info

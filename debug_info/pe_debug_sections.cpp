@@ -1,8 +1,8 @@
-#include "failure/pe_debug_sections.h"
+#include "debug_info/pe_debug_sections.h"
 
 #include <string_view>
 
-namespace failure {
+namespace debug_info {
 namespace {
 
 constexpr std::uint16_t pe32_plus_magic = 0x20B;
@@ -93,4 +93,4 @@ bool find_debug_sections(ByteSpan file, DebugSections &sections) {
   return true;
 }
 
-} // namespace failure
+} // namespace debug_info

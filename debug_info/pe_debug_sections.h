@@ -4,9 +4,9 @@
 // longer than 8 characters as "/N", an offset into the COFF string table).
 #include <cstdint>
 
-#include "failure/byte_reader.h"
+#include "debug_info/byte_reader.h"
 
-namespace failure {
+namespace debug_info {
 
 struct DebugSections {
   std::uint64_t image_base = 0; // the preferred base the debug addresses refer to
@@ -20,4 +20,4 @@ struct DebugSections {
 // False when the bytes are no PE32+ image. Missing debug sections stay empty.
 bool find_debug_sections(ByteSpan file, DebugSections &sections);
 
-} // namespace failure
+} // namespace debug_info

@@ -6,10 +6,10 @@
 // for the part concerned, never read out of bounds or loop.
 #include <cstdint>
 
-#include "failure/pe_debug_sections.h"
-#include "failure/report_text.h"
+#include "debug_info/pe_debug_sections.h"
+#include "debug_info/source_position.h"
 
-namespace failure {
+namespace debug_info {
 
 // Looks up `address` (an address in the debug information's own terms, that
 // is relative to DebugSections::image_base). Returns false when neither a
@@ -18,4 +18,4 @@ namespace failure {
 bool lookup_source_position(const DebugSections &sections, std::uint64_t address,
                             SourcePosition &position);
 
-} // namespace failure
+} // namespace debug_info

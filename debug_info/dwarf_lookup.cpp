@@ -1,8 +1,8 @@
-#include "failure/dwarf_lookup.h"
+#include "debug_info/dwarf_lookup.h"
 
 #include <string_view>
 
-namespace failure {
+namespace debug_info {
 namespace {
 
 // Tags, attributes and forms that the lookup reads or must skip: those of
@@ -618,4 +618,4 @@ bool lookup_source_position(const DebugSections &sections, std::uint64_t address
   return false;
 }
 
-} // namespace failure
+} // namespace debug_info

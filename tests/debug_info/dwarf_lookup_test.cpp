@@ -2,8 +2,8 @@
 // address of a small Windows module (built by the test build with -gdwarf-4)
 // is looked up here and by the cross binutils' addr2line, and the two must
 // agree. Damaged copies of the module must give address-only results.
-#include "failure/dwarf_lookup.h"
-#include "failure/pe_debug_sections.h"
+#include "debug_info/dwarf_lookup.h"
+#include "debug_info/pe_debug_sections.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ std::string run(const std::string &command) {
   return output;
 }
 
-failure::ByteSpan span_of(const std::vector<std::uint8_t> &bytes) {
+debug_info::ByteSpan span_of(const std::vector<std::uint8_t> &bytes) {
   return {bytes.data(), bytes.size()};
 }
 
@@ -127,8 +127,8 @@ bool same_routine(std::string_view ours, const std::string &oracle) {
 
 TEST(DebugLookup, AgreesWithAddr2lineOnEveryCodeAddress) {
   const std::vector<std::uint8_t> file = read_file(QP_DEBUG_FIXTURE);
-  failure::DebugSections sections;
-  ASSERT_TRUE(failure::find_debug_sections(span_of(file), sections));
+  debug_info::DebugSections sections;
+  ASSERT_TRUE(debug_info::find_debug_sections(span_of(file), sections));
   EXPECT_EQ(sections.image_base, 0x140000000u);
   ASSERT_GT(sections.info.size, 0u);
 
@@ -143,8 +143,8 @@ TEST(DebugLookup, AgreesWithAddr2lineOnEveryCodeAddress) {
   std::size_t with_routine = 0, with_line = 0, address_only = 0;
   std::map<std::string, int> routines_seen;
   for (std::uint64_t a : addresses) {
-    failure::SourcePosition ours;
-    const bool found = failure::lookup_source_position(sections, a, ours);
+    debug_info::SourcePosition ours;
+    const bool found = debug_info::lookup_source_position(sections, a, ours);
     const OracleAnswer &expected = oracle.at(a);
     // addr2line falls back to COFF symbols where there is no DWARF line
     // entry; its routine then is only meaningful with a line.
@@ -181,13 +181,13 @@ TEST(DebugLookup, AgreesWithAddr2lineOnEveryCodeAddress) {
 // read outside the buffer (checked by the sanitizer build) nor hang.
 std::size_t lookups_that_resolve(const std::vector<std::uint8_t> &bytes,
                                  const std::vector<std::uint64_t> &addresses) {
-  failure::DebugSections sections;
-  if (!failure::find_debug_sections(span_of(bytes), sections))
+  debug_info::DebugSections sections;
+  if (!debug_info::find_debug_sections(span_of(bytes), sections))
     return 0;
   std::size_t resolved = 0;
   for (std::uint64_t a : addresses) {
-    failure::SourcePosition position;
-    if (failure::lookup_source_position(sections, a, position))
+    debug_info::SourcePosition position;
+    if (debug_info::lookup_source_position(sections, a, position))
       ++resolved;
   }
   return resolved;
@@ -217,12 +217,12 @@ TEST(DebugLookup, TruncatedModuleGivesNoCrash) {
 
 TEST(DebugLookup, CorruptedDebugBytesGiveNoCrash) {
   const std::vector<std::uint8_t> file = read_file(QP_DEBUG_FIXTURE);
-  failure::DebugSections sections;
-  ASSERT_TRUE(failure::find_debug_sections(span_of(file), sections));
+  debug_info::DebugSections sections;
+  ASSERT_TRUE(debug_info::find_debug_sections(span_of(file), sections));
   const std::vector<std::uint64_t> addresses = sample_addresses();
-  const failure::ByteSpan damaged[] = {sections.info, sections.abbrev, sections.line,
-                                       sections.ranges};
-  for (const failure::ByteSpan &section : damaged) {
+  const debug_info::ByteSpan damaged[] = {sections.info, sections.abbrev, sections.line,
+                                          sections.ranges};
+  for (const debug_info::ByteSpan &section : damaged) {
     const std::size_t start = static_cast<std::size_t>(section.data - file.data());
     for (std::size_t offset = 0; offset < section.size; offset += 3) {
       for (std::uint8_t value : {std::uint8_t{0x00}, std::uint8_t{0xFF}, std::uint8_t{0x80},
@@ -238,8 +238,8 @@ TEST(DebugLookup, CorruptedDebugBytesGiveNoCrash) {
 TEST(DebugLookup, MissingDebugSectionsGiveAddressOnly) {
   std::vector<std::uint8_t> file = read_file(QP_DEBUG_FIXTURE);
   const std::vector<std::uint64_t> addresses = sample_addresses();
-  failure::DebugSections sections;
-  ASSERT_TRUE(failure::find_debug_sections(span_of(file), sections));
+  debug_info::DebugSections sections;
+  ASSERT_TRUE(debug_info::find_debug_sections(span_of(file), sections));
   // Rename the long section name ".debug_info" in the COFF string table.
   const std::string name = ".debug_info";
   auto at = std::search(file.begin(), file.end(), name.begin(), name.end());
@@ -248,7 +248,7 @@ TEST(DebugLookup, MissingDebugSectionsGiveAddressOnly) {
   EXPECT_EQ(lookups_that_resolve(file, addresses), 0u);
   // Not a PE image at all.
   std::vector<std::uint8_t> text(64, 'M');
-  EXPECT_FALSE(failure::find_debug_sections(span_of(text), sections));
+  EXPECT_FALSE(debug_info::find_debug_sections(span_of(text), sections));
 }
 
 } // namespace
