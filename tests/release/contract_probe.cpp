@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "../normlib/fault_guard.h"
-#include "../normlib/host_fp.h"
+#include "tests/normlib/fault_guard.h"
+#include "tests/normlib/host_fp.h"
 
 int wmain(int argc, wchar_t **argv) {
   if (argc != 2) {
