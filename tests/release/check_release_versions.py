@@ -3,8 +3,10 @@
 image files by the parser below (PE resource directory, VS_VERSIONINFO):
 the numeric and string file and product versions are the release's
 version, the other strings the product's, the authors' and the licence's,
-and the PE image version is the release's major.minor. Normlib.dll has no
-resource directory and no .rsrc section.
+and the PE image version is the release's major.minor; .rsrc comes right
+after .idata, so only .reloc and the debug sections lie behind it and the
+code and data keep their places. Normlib.dll has no resource directory and
+no .rsrc section.
 
 usage: check_release_versions.py WORK_DIR VERSION
 """
@@ -32,6 +34,7 @@ class Image:
             name = self.data[header:header + 8].rstrip(b"\0").decode()
             size, rva, raw_size, raw = struct.unpack_from("<IIII", self.data, header + 8)
             self.sections[name] = (rva, max(size, raw_size), raw)
+        self.order = list(self.sections)
 
     def image_version(self):
         return struct.unpack_from("<HH", self.data, self.optional + 44)
@@ -98,6 +101,12 @@ for program in ("Quadprobe", "Libprobe"):
     image = Image(root / "bin" / f"{program}.exe")
     check(image.image_version() == (major, minor),
           f"{program}.exe: image version {major}.{minor}", str(image.image_version()))
+    order = image.order
+    after = order[order.index(".rsrc") + 1:] if ".rsrc" in order else []
+    check(".rsrc" in order and order[order.index(".rsrc") - 1] == ".idata" and
+          all(n == ".reloc" or n.startswith("/") or n.startswith(".debug") for n in after),
+          f"{program}.exe: .rsrc right after .idata, only .reloc and debug sections behind it",
+          str(order))
     found = image.resources(RT_VERSION)
     check([(n, lang) for n, lang, _ in found] == [(1, 0x409)],
           f"{program}.exe: one version resource, ID 1, U.S. English", str(found)[:200])
