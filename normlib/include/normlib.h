@@ -24,8 +24,8 @@
  *   overflow      only for q <= -1.3407807929942597e154 (q*q overflows);
  *   underflow     for 0 < |q| < ~2.1e-154 (q*q*0.5 underflows) and for
  *                 |q| beyond ~37.3, +-inf included (the areas underflow);
- *   denormal      for subnormal q, for ~3e-162 < |q| < ~2.1e-154 and for
- *                 |q| beyond ~37.3;
+ *   denormal      for 0 < |q| < ~5.6e-308 (the one area is subnormal), for
+ *                 ~3e-162 < |q| < ~2.1e-154 and for |q| beyond ~37.3;
  *   precision     for every argument but +-0 and NaN;
  *   divide-by-0   never.
  * (Wine reports denormal-operand faults with the underflow code; Windows

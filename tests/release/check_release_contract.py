@@ -52,26 +52,25 @@ MASKED, X87 = 0x1F80, 0x027F
 SUBNORMAL, SMALLEST_NORMAL = 5e-324, 2.2250738585072014e-308
 NAN, MINUS_NAN = float("nan"), value("fff8000000000000")
 OVERFLOWS = -1.3407807929942597e154  # the largest q whose square overflows
-ARGUMENTS = [0.0, -0.0, SUBNORMAL, -SUBNORMAL, SMALLEST_NORMAL, -SMALLEST_NORMAL, 1e-200,
+ARGUMENTS = [0.0, -0.0, SUBNORMAL, -SUBNORMAL, SMALLEST_NORMAL, -SMALLEST_NORMAL, 5.5e-308,
+             -5.5e-308, 5.7e-308, 1e-300, 1e-200,
              1e-160, -1e-160, 1.4e-154, 2.0e-154, -2.0e-154, 2.2e-154, 1e-150, 1e-6, 1.5, -1.5,
              7.2, -8.0, 37.3, 37.31, -37.3, -37.31, -40.0, -1.3407807929942596e154, OVERFLOWS,
              -1e300, -1.7976931348623157e308, 1.7976931348623157e308, math.inf, -math.inf, NAN,
              MINUS_NAN]
 TINY = {1.4e-154, 2.0e-154, -2.0e-154}  # q*q*0.5 underflows to a subnormal
+SUBNORMAL_AREA = {SUBNORMAL, -SUBNORMAL, SMALLEST_NORMAL, -SMALLEST_NORMAL, 5.5e-308, -5.5e-308}
+SQUARE_UNDERFLOWS = SUBNORMAL_AREA | {5.7e-308, 1e-300, 1e-200, 1e-160, -1e-160} | TINY
 TAILS = {37.31, -37.31, -40.0, -1.3407807929942596e154, OVERFLOWS, -1e300,
          -1.7976931348623157e308, 1.7976931348623157e308, math.inf, -math.inf}
 NOT_PRECISION = {0.0, NAN, MINUS_NAN}  # in a set, -0.0 is 0.0 and each NaN itself
 # exception alone unmasked: (MXCSR, code under Wine, the arguments that trap)
 TRAPS = {
     "invalid": (0x1F00, "C0000090", {NAN, MINUS_NAN}),
-    "denormal": (0x1E80, "C0000093",
-                 {SUBNORMAL, -SUBNORMAL, SMALLEST_NORMAL, -SMALLEST_NORMAL, 1e-160, -1e-160}
-                 | TINY | TAILS),
+    "denormal": (0x1E80, "C0000093", SUBNORMAL_AREA | {1e-160, -1e-160} | TINY | TAILS),
     "divide-by-zero": (0x1D80, None, set()),
     "overflow": (0x1B80, "C0000091", {OVERFLOWS, -1e300, -1.7976931348623157e308}),
-    "underflow": (0x1780, "C0000093",
-                  {SUBNORMAL, -SUBNORMAL, SMALLEST_NORMAL, -SMALLEST_NORMAL, 1e-200, 1e-160,
-                   -1e-160} | TINY | TAILS),
+    "underflow": (0x1780, "C0000093", SQUARE_UNDERFLOWS | TAILS),
     "precision": (0x0F80, "C000008F", set(ARGUMENTS) - NOT_PRECISION),
 }
 
