@@ -25,7 +25,7 @@
 #include "core/utrapeze.h"
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
-#include "core/walk_with.h"
+#include "tests/core/walk_with.h"
 #include "floating_point/control_words.h"
 #include "tests/core/reference_walk.h"
 

@@ -6,22 +6,18 @@
 
 # Numerics: binary64, round-to-nearest, one rounding per operation. No FMA
 # contraction, no fast-math, SSE2 for every floating-point operation.
+set(QP_NUMERIC_OPTIONS -ffp-contract=off -fno-fast-math -msse2 -mfpmath=sse)
 add_library(qp_numeric_flags INTERFACE)
-target_compile_options(qp_numeric_flags INTERFACE -ffp-contract=off -fno-fast-math -msse2
-  -mfpmath=sse)
+target_compile_options(qp_numeric_flags INTERFACE ${QP_NUMERIC_OPTIONS})
 
 # Optimised code that keeps the frame register as the frame link: the plain
 # run-time error report walks the saved frame links.
+set(QP_OPTIMISE_OPTIONS -O2 -fno-omit-frame-pointer)
 add_library(qp_optimise_with_frame_pointer INTERFACE)
-target_compile_options(qp_optimise_with_frame_pointer INTERFACE -O2 -fno-omit-frame-pointer)
+target_compile_options(qp_optimise_with_frame_pointer INTERFACE ${QP_OPTIMISE_OPTIONS})
 
 add_library(qp_warnings_are_errors INTERFACE)
 target_compile_options(qp_warnings_are_errors INTERFACE -Wall -Wextra -Wpedantic -Werror)
-
-# The three above: what every compile unit of the project is built with.
-add_library(qp_compile_flags INTERFACE)
-target_link_libraries(qp_compile_flags INTERFACE qp_numeric_flags qp_optimise_with_frame_pointer
-  qp_warnings_are_errors)
 
 # Line information: the system's own code carries debug information (routine
 # ranges and line tables) that the failure reports read back from the module
@@ -29,7 +25,9 @@ target_link_libraries(qp_compile_flags INTERFACE qp_numeric_flags qp_optimise_wi
 # the build writes. Support code (the console, the failure road, the runtime
 # and start-up) carries none, so its addresses give address-only back-trace
 # lines. The same options go to single sources of an image
-# (qp_probe_program), hence the lists.
+# (qp_probe_program), hence the lists; so do they, with the numeric and
+# optimisation lists above, to the commands that build a test module with
+# the cross compiler outside any target (tests/debug_info).
 set(QP_WITH_LINES -gdwarf-4)
 set(QP_WITHOUT_LINES -g0)
 add_library(qp_with_lines INTERFACE)
@@ -37,11 +35,37 @@ target_compile_options(qp_with_lines INTERFACE ${QP_WITH_LINES})
 add_library(qp_without_lines INTERFACE)
 target_compile_options(qp_without_lines INTERFACE ${QP_WITHOUT_LINES})
 
+# The sanitizer build: ASan and UBSan in every compile unit and program of
+# the project, any finding fatal.
 option(QP_SANITIZE "Build native tests with ASan/UBSan (and libFuzzer targets with clang)" OFF)
+add_library(qp_sanitizers INTERFACE)
 if(QP_SANITIZE AND NOT WIN32)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=address,undefined)
+  target_compile_options(qp_sanitizers INTERFACE -fsanitize=address,undefined
+    -fno-sanitize-recover=all)
+  target_link_options(qp_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Source paths in debug information: the shipped images carry debug
+# information, which names source folders relative to the source tree (and
+# the build tree when that lies outside), never the build machine's paths.
+# The failure reports name files only.
+add_library(qp_source_prefix_map INTERFACE)
+if(WIN32)
+  target_compile_options(qp_source_prefix_map INTERFACE
+    -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+  cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${PROJECT_BINARY_DIR}" binary_dir_in_source)
+  if(NOT binary_dir_in_source)
+    target_compile_options(qp_source_prefix_map INTERFACE
+      -ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
+  endif()
+endif()
+
+# What every compile unit of the project is built with: the numerics, the
+# optimisation with the frame link, warnings as errors, the sanitizers of
+# the sanitizer build and the source prefix map of the Windows build.
+add_library(qp_compile_flags INTERFACE)
+target_link_libraries(qp_compile_flags INTERFACE qp_numeric_flags qp_optimise_with_frame_pointer
+  qp_warnings_are_errors qp_sanitizers qp_source_prefix_map)
 
 # Coverage that guides the fuzz targets. The libraries that a fuzz target
 # tests link this privately, so that their own code carries libFuzzer's
@@ -54,15 +78,6 @@ if(QP_SANITIZE AND NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 if(WIN32)
-  # The shipped images carry debug information: it names source folders
-  # relative to the source tree (and the build tree when that lies outside),
-  # never the build machine's paths. The failure reports name files only.
-  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
-  cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${PROJECT_BINARY_DIR}" binary_dir_in_source)
-  if(NOT binary_dir_in_source)
-    add_compile_options(-ffile-prefix-map=${PROJECT_BINARY_DIR}=build)
-  endif()
-
   # Code for images without the C runtime: no C++ exceptions or run-time type
   # information, no stack protector, no library calls in place of built-ins.
   add_library(qp_freestanding_code INTERFACE)

@@ -79,7 +79,7 @@ constexpr int reduction_k(double t) {
 }
 
 // Abscissa magnitudes that decide which selections a run's lanes need
-// (walk_lanes.h). t falls as |x| grows and every operation above rounds
+// (with_selections below). t falls as |x| grows and every operation above rounds
 // monotonically, so what a bound gives holds for every |x| beyond it.
 // From kTinyAbscissa on, no lane takes the tiny branch.
 inline constexpr double kTinyAbscissa = 1e-4;

@@ -4,9 +4,9 @@
 // ucomisd. Every comparison that a NaN argument can reach is written with
 // these (the argument's in FNORM and TRAPEZE_NORMALE, the abscissae's and the
 // sum's in the walk's steps), so that a NaN raises invalid-operation where the
-// plain walk does. The lane walk's range checks (a run's selections in
-// walk_lanes.h, the case tests in density_lanes.h) only see abscissae that
-// those comparisons have already passed, and use the plain operators.
+// plain walk does. The lane walk's range checks (a run's selections and the
+// case tests, both in density_lanes.h) only see abscissae that those
+// comparisons have already passed, and use the plain operators.
 
 #include <emmintrin.h>
 

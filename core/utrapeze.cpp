@@ -14,8 +14,8 @@
 
 namespace {
 // The integration step, in the writable data where the module has always kept
-// it (why, and the check: utrapeze.h); the attribute keeps it out of .rdata.
-[[gnu::section(".data")]] double EPSILON = utrapeze::kIntegrationStep;
+// it (why: utrapeze.h); kept though no walk reads it, and out of .rdata.
+[[gnu::used, gnu::section(".data")]] double EPSILON = utrapeze::kIntegrationStep;
 } // namespace
 
 extern "C" {
@@ -30,13 +30,13 @@ UTRAPEZE_ROUTINE double TRAPEZE_NORMALE(double A, double B) {
   if (!utrapeze::less(X, B)) {
     return SURFACE;
   }
-  const double step = *static_cast<volatile double *>(&EPSILON);
+  const double step = utrapeze::kIntegrationStep; // the value EPSILON holds
   // From 0 (either sign: the steps' values are the same) up to a B that is
   // now known to be above 0 and not NaN, the walk shares its first steps with
-  // every other walk from 0 and resumes from their table of checkpoints,
-  // which holds the walk with the step kIntegrationStep.
-  if (utrapeze::equal(X, 0.0) && utrapeze::equal(step, utrapeze::kIntegrationStep) &&
-      utrapeze::checkpoints_apply()) {
+  // every other walk from 0 and resumes from their table of checkpoints
+  // (walk_checkpoints.h), where they apply and the walk is not fixed without
+  // them (walk.h).
+  if (utrapeze::equal(X, 0.0) && utrapeze::use_checkpoints()) {
     return utrapeze::walk_up_from_zero(B);
   }
   // The first step's density, squared here so that an abscissa too large to

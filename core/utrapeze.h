@@ -10,9 +10,13 @@
 // debug information (normlib_structure checks both): the routines'
 // parameters and locals have the module's upper-case names (A, B, TEMP,
 // SURFACE, X, Q); and the step EPSILON is a variable of the image's writable
-// data, initialised from the image, where a debugger or a patch of the data
-// finds it. Nothing writes it, and each walk reads it (a volatile load)
-// instead of folding the constant in.
+// data, initialised from the image to 1e-05, where a debugger or a reader of
+// the image finds it. It records the step; it is no setting. Every walk takes
+// the step kIntegrationStep (walk.h), for which the fast paths, the
+// closed-form crossing of the zero densities, the early end and the
+// checkpoints are proven, so a write to EPSILON changes no result (and no
+// walk can be made endless by a step of 0, a negative one or a NaN). It is
+// not exported, and nothing in the system writes it.
 
 extern "C" {
 

@@ -27,7 +27,21 @@ static_assert(kFastControlMask == 0xF940 && (probe_mxcsr & kFastControlMask) == 
 constexpr unsigned kCheckpointControlMask = mxcsr_rounding | mxcsr_precision_mask;
 constexpr unsigned kCheckpointControlValue = mxcsr_precision_mask;
 
+WalkChoice choice;
+
+WalkPath chosen_walk_path() {
+  return choice.fixed ? choice.path : preferred_walk_path();
+}
+
 } // namespace
+
+WalkChoice walk_choice() {
+  return choice;
+}
+
+void set_walk_choice(const WalkChoice &walk) {
+  choice = walk;
+}
 
 WalkPath preferred_walk_path() {
   if ((_mm_getcsr() & kFastControlMask) != kFastControlValue) {
@@ -47,6 +61,10 @@ WalkPath preferred_walk_path() {
 // steps that the checkpoints would skip.
 bool checkpoints_apply() {
   return (_mm_getcsr() & kCheckpointControlMask) == kCheckpointControlValue;
+}
+
+bool use_checkpoints() {
+  return (!choice.fixed || choice.checkpoints) && checkpoints_apply();
 }
 
 double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps) {
@@ -69,7 +87,7 @@ double walk_with(WalkPath path, double x, double fx, double surface, double b, d
 }
 
 double walk(double x, double fx, double surface, double b, double eps) {
-  return walk_with(preferred_walk_path(), x, fx, surface, b, eps);
+  return walk_with(chosen_walk_path(), x, fx, surface, b, eps);
 }
 
 // Why resuming gives the plain walk's bits: checkpoint n holds the state
@@ -93,7 +111,7 @@ double walk_up_from_zero_with(WalkPath path, double b) {
 }
 
 double walk_up_from_zero(double b) {
-  return walk_up_from_zero_with(preferred_walk_path(), b);
+  return walk_up_from_zero_with(chosen_walk_path(), b);
 }
 
 } // namespace utrapeze

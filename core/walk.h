@@ -23,21 +23,42 @@ enum class WalkPath {
 
 // Requires x < b, neither NaN, fx = density(x), eps = the integration step;
 // surface: the sum the walk has reached at x (0 for a walk that starts at x).
-// Chooses the path from the CPU and the thread's MXCSR.
+// Takes the path of the walk choice (below): unless it is fixed, the one
+// the CPU and the thread's MXCSR allow.
 double walk(double x, double fx, double surface, double b, double eps);
 
-// The same with a given path (tests and benchmarks).
+// The same on a given path.
 double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps);
 
 // The walk from 0 up to b with the step kIntegrationStep, resumed from the
 // last of its checkpoints (walk_checkpoints.h) at or below b. Requires b > 0,
-// not NaN, and checkpoints_apply().
+// not NaN, and checkpoints_apply(); it takes the path of the walk choice,
+// the _with form the one given.
 double walk_up_from_zero(double b);
 double walk_up_from_zero_with(WalkPath path, double b);
 
 // Whether the checkpoints hold what the plain walk computes under the
 // thread's current MXCSR.
 bool checkpoints_apply();
+
+// The walk that walk() and walk_up_from_zero() take, and whether
+// TRAPEZE_NORMALE resumes a walk from 0 from the checkpoints. Unless it is
+// fixed, the path is preferred_walk_path() and the checkpoints are used
+// where they apply. Tests and benchmarks fix it to run FNORM and
+// TRAPEZE_NORMALE themselves on one path (the tests' walk_with.h); the
+// shipped programs never do. One setting for the whole process, read by
+// every walk: fix it only while no other thread walks.
+struct WalkChoice {
+  bool fixed = false;
+  WalkPath path = WalkPath::kPlainScalar;
+  bool checkpoints = true;
+};
+WalkChoice walk_choice();
+void set_walk_choice(const WalkChoice &choice);
+
+// Whether TRAPEZE_NORMALE resumes its walk from 0 from the checkpoints:
+// where they apply, unless the walk is fixed without them.
+bool use_checkpoints();
 
 // The path walk() takes on this CPU under the thread's current MXCSR.
 WalkPath preferred_walk_path();

@@ -90,39 +90,45 @@ private:
   debug_info::ByteSpan span_{};
 };
 
-void compose_from_module(std::uint64_t address, LineBuffer &line) {
-  compose_backtrace_line(address, nullptr, line);
+// Composes the back-trace line from the debug information of the module that
+// holds the address, while its file is mapped (the position's names point
+// into it); false, composing nothing, when the module is none of the
+// system's or its debug information does not cover the address.
+bool compose_from_module(std::uint64_t address, LineBuffer &line) {
   MEMORY_BASIC_INFORMATION region;
   if (VirtualQuery(reinterpret_cast<const void *>(address), &region, sizeof region) == 0)
-    return;
+    return false;
   if (region.Type != MEM_IMAGE || region.AllocationBase == nullptr)
-    return;
+    return false;
   wchar_t *const name = module_storage + long_form_headroom;
   const DWORD length = module_file_name(static_cast<HMODULE>(region.AllocationBase), name);
   if (length == 0 || !in_program_folder(name, length))
-    return;
+    return false;
   const MappedFile file(name_to_open(name, length));
   debug_info::DebugSections sections;
   if (!debug_info::find_debug_sections(file.bytes(), sections))
-    return;
+    return false;
   const std::uint64_t module_base = reinterpret_cast<std::uint64_t>(region.AllocationBase);
   debug_info::SourcePosition position;
-  if (debug_info::lookup_source_position(sections, address - module_base + sections.image_base,
-                                         position))
-    compose_backtrace_line(address, &position, line);
+  if (!debug_info::lookup_source_position(sections, address - module_base + sections.image_base,
+                                          position))
+    return false;
+  compose_backtrace_line(address, &position, line);
+  return true;
 }
 
 } // namespace
 
 void compose_module_backtrace(std::uint64_t address, LineBuffer &line) {
-  if (lookup_running) {
-    // A report written while a lookup was interrupted: no second lookup.
-    compose_backtrace_line(address, nullptr, line);
-    return;
+  // A report written while a lookup was interrupted makes no second lookup.
+  bool composed = false;
+  if (!lookup_running) {
+    lookup_running = true;
+    composed = compose_from_module(address, line);
+    lookup_running = false;
   }
-  lookup_running = true;
-  compose_from_module(address, line);
-  lookup_running = false;
+  if (!composed)
+    compose_backtrace_line(address, nullptr, line);
 }
 
 } // namespace failure

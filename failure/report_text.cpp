@@ -87,10 +87,10 @@ void write_plain_run_time_error_report(const ReportOutput &output, std::uint16_t
   output.write_line(output.context, line.text());
   write_backtrace(output, address);
 
-  const std::uint32_t count_limit = limits.standard_handle ? 8 : 256;
+  const std::uint32_t max_return_lines = limits.standard_handle ? 9 : 257;
   std::uint64_t previous = limits.own_frame;
   std::uint64_t current = error_frame;
-  std::uint32_t count = 0;
+  std::uint32_t return_lines = 0;
   while (current > previous && current < limits.stack_top) {
     previous = current;
     std::uint64_t link = 0;
@@ -100,9 +100,7 @@ void write_plain_run_time_error_report(const ReportOutput &output, std::uint16_t
     if (return_address == 0)
       break;
     write_backtrace(output, return_address);
-    if (link == 0)
-      break;
-    if (++count > count_limit)
+    if (link == 0 || ++return_lines == max_return_lines)
       break;
     current = link;
   }

@@ -11,7 +11,7 @@
 
 namespace failure {
 
-// Where the top-level wrapper (runtime/program_body_wrapper.S) resumes after
+// Where the top-level wrapper (startup/program_body_wrapper.S) resumes after
 // the unwinding.
 extern "C" void program_body_resume();
 

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 python3 python3-mpmath python3-matplotlib
+  openjdk-17-jdk-headless
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -13,7 +13,9 @@ jobs=$(nproc)
 # tens of milliseconds, and no long-lived Wine process holds a pipe that ctest
 # reads a test's output from (it would wait for that pipe to close).
 . "$top/scripts/wine-env.sh"
-wineserver -p </dev/null >/dev/null 2>&1
+# (A server left running in the prefix makes wineserver -p fail; it serves
+# as well.)
+wineserver -p </dev/null >/dev/null 2>&1 || true
 "$top/scripts/wine-run" cmd /c exit </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
@@ -24,16 +26,12 @@ for preset in native sanitize windows; do
     failed+=("$preset (build)")
     continue
   fi
-  repeat=()
-  # Under heavy parallel load Wine 8 now and then loses a run that is not the
-  # program's doing: the process ends with status 1 before writing anything,
-  # or ends with status 127 after all its output when glibc's ld.so asserts
-  # in Wine's process exit ("Inconsistency detected by ld.so: dl-fini.c").
-  # About one full Windows test run in ten sees one such run; a Windows test
-  # that fails is therefore run again, up to twice, and ctest's log keeps
-  # every failure.
-  [ "$preset" = windows ] && repeat=(--repeat until-pass:3)
-  ctest --preset "$preset" -j "$jobs" "${repeat[@]}" || failed+=("$preset (tests)")
+  # No test is run again as a whole: a Windows run that Wine lost (status 1
+  # with nothing written, or 127 after glibc's dl-fini assertion at Wine's
+  # exit) is recognised and run once more, with a note, by the runner of
+  # that one program run (tests/support/harness.py, wine_test_run.py), so a
+  # genuine intermittent failure of the system still fails its test.
+  ctest --preset "$preset" -j "$jobs" || failed+=("$preset (tests)")
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "== failed: ${failed[*]}"

@@ -38,7 +38,7 @@
 #include "bench/walk_parts.h"
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
-#include "core/walk_with.h"
+#include "tests/core/walk_with.h"
 #include "runtime/fp_control.h"
 #include "tests/core/reference_walk.h"
 

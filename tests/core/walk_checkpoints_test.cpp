@@ -13,7 +13,7 @@
 
 #include "core/utrapeze.h"
 #include "core/walk.h"
-#include "core/walk_with.h"
+#include "tests/core/walk_with.h"
 #include "floating_point/control_words.h"
 #include "tests/core/available_walk_paths.h"
 #include "tests/core/bits.h"

@@ -12,7 +12,7 @@
 #include <xmmintrin.h>
 
 #include "core/density.h"
-#include "core/walk_with.h"
+#include "tests/core/walk_with.h"
 #include "floating_point/control_words.h"
 #include "tests/core/available_walk_paths.h"
 #include "tests/core/bits.h"

@@ -20,8 +20,9 @@ import re
 import subprocess
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish  # noqa: E402
+from harness import DW_AT_NAME, check, dwarf_attribute, finish
+
+DW_AT_PRODUCER = dwarf_attribute("DW_AT_producer")
 
 # Per image file: the source patterns of the units that carry line
 # information, and the bodies that are compiled unoptimised.
@@ -74,8 +75,8 @@ def line_units(objdump, image):
                           capture_output=True, text=True).stdout
     units = {}
     for block in text.split("Compilation Unit @")[1:]:
-        name = re.search(r"DW_AT_name\s*:\s*(?:\(indirect string[^)]*\):\s*)?(\S+)", block)
-        producer = re.search(r"DW_AT_producer\s*:\s*(?:\(indirect string[^)]*\):\s*)?(.*)", block)
+        name = DW_AT_NAME.search(block)
+        producer = DW_AT_PRODUCER.search(block)
         assert name, f"a compile unit without a name in {image}"
         units[os.path.normpath(name.group(1))] = ("DW_AT_stmt_list" in block,
                                                   producer.group(1) if producer else "")

@@ -21,9 +21,8 @@ import re
 import shutil
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-import harness  # noqa: E402
-from harness import check, finish, masked_addresses  # noqa: E402
+import harness
+from harness import check, finish, masked_addresses
 
 quadprobe, libprobe, normlib, work = (pathlib.Path(a) for a in sys.argv[1:5])
 

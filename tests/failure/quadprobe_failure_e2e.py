@@ -14,8 +14,7 @@ import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import harness  # noqa: E402
+import harness
 
 addr2line, program, source, probe, launcher = sys.argv[1:6]
 

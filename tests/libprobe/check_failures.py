@@ -14,15 +14,13 @@ from the module's load base (Wine's loader trace) to its image base.
 Usage: check_failures.py OBJDUMP ADDR2LINE Libprobe.exe Normlib.dll libprobe.cpp
 """
 import os
-import pathlib
 import re
 import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-import harness  # noqa: E402
-from harness import check, finish, masked_addresses  # noqa: E402
+import harness
+from harness import check, finish, masked_addresses
 
 objdump, addr2line, libprobe, normlib_path, source = sys.argv[1:6]
 program = harness.Module(libprobe, addr2line)

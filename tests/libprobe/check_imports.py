@@ -11,13 +11,11 @@ address table slot.
 
 Usage: check_imports.py OBJDUMP Libprobe.exe
 """
-import pathlib
 import re
 import subprocess
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish, import_descriptors  # noqa: E402
+from harness import check, finish, import_descriptors
 
 objdump, image = sys.argv[1:3]
 

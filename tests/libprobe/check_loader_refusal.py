@@ -13,13 +13,11 @@ library's doing.
 Usage: check_loader_refusal.py Libprobe.exe Normlib.dll stand-in.dll
 """
 import os
-import pathlib
 import shutil
 import sys
 import tempfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish, run  # noqa: E402
+from harness import check, finish, run
 
 libprobe, normlib, stand_in = sys.argv[1:4]
 

@@ -17,13 +17,11 @@ Usage: check_matches_quadprobe.py Quadprobe.exe Libprobe.exe
 """
 import concurrent.futures
 import os
-import pathlib
 import random
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-import harness  # noqa: E402
-from harness import check, finish  # noqa: E402
+import harness
+from harness import check, finish
 
 quadprobe, libprobe = sys.argv[1:3]
 

@@ -8,12 +8,10 @@ wrapper's frame would be 255.
 
 Usage: check_multiple_faults.py multiple_fault_probe.exe
 """
-import pathlib
 import re
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import ADDRESS, check, finish, report_lines, run  # noqa: E402
+from harness import ADDRESS, check, finish, report_lines, run
 
 program = sys.argv[1]
 # (flags, expected number); the flags are MXCSR bits 0 to 5.

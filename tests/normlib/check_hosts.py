@@ -11,13 +11,11 @@ streams and the exit status show:
 
 usage: check_hosts.py OBJDUMP host_test.exe c_host.exe
 """
-import pathlib
 import re
 import subprocess
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, core_bits, finish, run  # noqa: E402
+from harness import check, core_bits, finish, import_descriptors, run
 
 objdump, host_test, c_host = sys.argv[1:4]
 
@@ -29,9 +27,10 @@ check(quiet.stdout == b"" and quiet.stderr == b"",
 
 imports = subprocess.run([objdump, "-p", c_host], check=True, capture_output=True,
                          text=True).stdout
-block = re.search(r"DLL Name: Normlib\.dll\n(.*?)\n\n", imports, re.S)
-check(block is not None and re.search(r"^\s*[0-9a-f]+\s+\d+\s+fnorm$", block.group(1), re.M),
-      'the C host imports "fnorm" from "Normlib.dll" at load time')
+members = [descriptor["members"] for descriptor in import_descriptors(imports)
+           if descriptor["name"] == "Normlib.dll"]
+check(len(members) == 1 and any(member[2:] == ["fnorm"] for member in members[0]),
+      'the C host imports "fnorm" from "Normlib.dll" at load time', str(members))
 
 expected = core_bits(host_test)
 host = run(c_host)

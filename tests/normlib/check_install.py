@@ -15,8 +15,7 @@ import subprocess
 import sys
 import tempfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish  # noqa: E402
+from harness import check, finish
 
 cmake, build_dir, built_dll, dlltool, objdump = sys.argv[1:6]
 

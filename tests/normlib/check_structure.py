@@ -10,14 +10,12 @@ module definition for hosts names the same export.
 
 usage: check_structure.py OBJDUMP Normlib.dll Normlib.def
 """
-import pathlib
 import re
 import struct
 import subprocess
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish  # noqa: E402
+from harness import DW_AT_NAME, check, finish, import_descriptors
 
 objdump, dll, host_def = sys.argv[1:4]
 nm = re.sub(r"objdump(\.exe)?$", r"nm\1", objdump)
@@ -108,7 +106,7 @@ check(fnorm_symbol is not None and addresses
       "fnorm's address is that of FNORM")
 
 # Only system libraries are imported: no C runtime in the library.
-imported = re.findall(r"^\s*DLL Name: (\S+)$", private, re.M)
+imported = [descriptor["name"] for descriptor in import_descriptors(private)]
 check(imported and all(d.lower() in ("kernel32.dll", "ntdll.dll") for d in imported),
       "imports only kernel32/ntdll", str(imported))
 
@@ -137,7 +135,7 @@ def local_names(info, routine):
                 depth = None
             current = (level, entry.group(3))
             continue
-        m = re.match(r"^\s*<[0-9a-f]+>\s+DW_AT_name\s*:\s*(?:\(indirect string[^)]*\):\s*)?(\S+)$", line)
+        m = DW_AT_NAME.search(line)
         if not m:
             continue
         if current[1] == "DW_TAG_subprogram" and m.group(1) == routine:

@@ -15,9 +15,8 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-import harness  # noqa: E402
-from harness import check  # noqa: E402
+import harness
+from harness import check
 
 EXE = None  # set from the command line
 

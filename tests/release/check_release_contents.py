@@ -6,10 +6,11 @@ definition, the CMake package, the pkg-config file, the licence, the
 README, the change log and the accuracy page with its plot; entries in
 sorted order, mode 0755 for folders and images and 0644 for the rest; no
 file holds the path of the source or the build tree; the files shipped as
-written are the repository's own, the text documents with CR LF line ends
-(LICENSE and CHANGELOG.md the repository's lines); SHA256SUMS beside the
-zip checks with `sha256sum -c`, and names the zip and every file in it;
-the README's llvm-dlltool line remakes lib/Normlib.lib byte for byte.
+written are the build's (Normlib.def) or the repository's own, the text
+documents with CR LF line ends (LICENSE and CHANGELOG.md the repository's
+lines); SHA256SUMS beside the zip checks with `sha256sum -c`, and names the
+zip and every file in it; the README's llvm-dlltool line remakes
+lib/Normlib.lib byte for byte.
 
 usage: check_release_contents.py WORK_DIR VERSION SOURCE_DIR BINARY_DIR LLVM_DLLTOOL
 """
@@ -19,8 +20,7 @@ import subprocess
 import sys
 import zipfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish, release_folder  # noqa: E402
+from harness import check, finish, release_folder
 
 work, version, source_dir, binary_dir, llvm_dlltool = sys.argv[1:6]
 top = f"Quadprobe-{version}-win64"
@@ -70,14 +70,15 @@ check(root.is_dir() and not holding, "no file holds the source or build tree's p
       str(holding))
 
 source = pathlib.Path(source_dir)
-SHIPPED_AS_WRITTEN = [("include/normlib.h", "normlib/include/normlib.h"),
-                      ("lib/Normlib.def", "normlib/Normlib.def"),
-                      ("docs/accuracy.md", "docs/accuracy.md"),
-                      ("docs/accuracy.png", "docs/accuracy.png")]
+# Normlib.def is written by the build from the library's export list.
+SHIPPED_AS_WRITTEN = [("include/normlib.h", source / "normlib/include/normlib.h"),
+                      ("lib/Normlib.def", pathlib.Path(binary_dir) / "normlib/Normlib.def"),
+                      ("docs/accuracy.md", source / "docs/accuracy.md"),
+                      ("docs/accuracy.png", source / "docs/accuracy.png")]
 for shipped, original in SHIPPED_AS_WRITTEN:
     path = root / shipped
-    check(path.is_file() and path.read_bytes() == (source / original).read_bytes(),
-          f"{shipped} is the repository's {original}")
+    check(path.is_file() and path.read_bytes() == original.read_bytes(),
+          f"{shipped} is the build's {original}")
 for shipped, original in [("LICENSE", "LICENSE"), ("CHANGELOG.md", "CHANGELOG.md")]:
     path = root / shipped
     check(path.is_file() and

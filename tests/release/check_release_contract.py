@@ -19,12 +19,10 @@ under Wine:
 usage: check_release_contract.py WORK_DIR VERSION CONTRACT_PROBE CORE_HOST
 """
 import math
-import pathlib
 import struct
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, core_bits, finish, release_folder, run  # noqa: E402
+from harness import check, core_bits, finish, release_folder, run
 
 work, version, probe, core_host = sys.argv[1:5]
 library = release_folder(work, version) / "bin" / "Normlib.dll"

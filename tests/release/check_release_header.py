@@ -15,8 +15,7 @@ import shlex
 import subprocess
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish, release_folder  # noqa: E402
+from harness import check, finish, release_folder
 
 work, version = sys.argv[1:3]
 tools = dict(arg.split("=", 1) for arg in sys.argv[3:])

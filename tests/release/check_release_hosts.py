@@ -28,8 +28,7 @@ import shutil
 import subprocess
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, core_bits, finish, imports, release_folder, run  # noqa: E402
+from harness import check, core_bits, finish, imports, release_folder, run
 
 kind, objdump, work, version, core_host = sys.argv[1:6]
 tools = dict(arg.split("=", 1) for arg in sys.argv[6:])

@@ -15,8 +15,7 @@ import re
 import shutil
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish, release_folder, run  # noqa: E402
+from harness import check, finish, release_folder, run
 
 work, version = sys.argv[1:3]
 root = release_folder(work, version)

@@ -7,11 +7,9 @@ that same line.
 
 usage: check_release_programs.py WORK_DIR VERSION CORE_HOST
 """
-import pathlib
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, core_bits, finish, release_folder, result_line, run  # noqa: E402
+from harness import check, core_bits, finish, release_folder, result_line, run
 
 work, version, core_host = sys.argv[1:4]
 root = release_folder(work, version)

@@ -16,8 +16,7 @@ import sys
 import time
 import zipfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import TOP, check, finish  # noqa: E402
+from harness import TOP, check, finish
 
 build, work = sys.argv[1:3]
 first = pathlib.Path(work) / "package"

@@ -10,12 +10,10 @@ no .rsrc section.
 
 usage: check_release_versions.py WORK_DIR VERSION
 """
-import pathlib
 import struct
 import sys
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import check, finish, release_folder  # noqa: E402
+from harness import check, finish, release_folder
 
 work, version = sys.argv[1:3]
 root = release_folder(work, version)

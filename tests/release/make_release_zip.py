@@ -12,8 +12,7 @@ import subprocess
 import sys
 import zipfile
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
-from harness import TOP, check, finish, release_unpacked  # noqa: E402
+from harness import TOP, check, finish, release_unpacked
 
 build, work = sys.argv[1:3]
 work = pathlib.Path(work)

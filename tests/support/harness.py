@@ -12,7 +12,10 @@ closed; standard output and standard error go to files, never to pipes
 (Wine's own background processes, started when its server starts, inherit
 the descriptors and would hold a pipe open after the program has ended).
 Every run has a timeout, so a program that hangs fails its check instead of
-the suite. Only the standard library is used; runs may happen in parallel.
+the suite; a run that Wine lost is run once more (lost_run). Only the
+standard library is used; runs may happen in parallel. The tests import
+this module by name: ctest puts its folder on PYTHONPATH
+(qp_python_tests_find_the_harness in tests/CMakeLists.txt).
 """
 
 from __future__ import annotations
@@ -90,11 +93,53 @@ def loaded_modules(trace: str) -> dict[str, int]:
     return bases
 
 
+# Wine's lost runs: outcomes that are Wine's doing, not the program's, told
+# apart by their signature alone. Status 1 with not one byte on either
+# stream, or with only Wine's client error on standard error (the run lost
+# its server before the program started); or status 127 with glibc's ld.so
+# assertion in Wine's process exit as the last line of standard error, after
+# everything the program wrote. The program itself never ends so: its own
+# status 1 (Libprobe's "Runtime error 1") always comes with its report, and
+# it never ends with 127.
+WINE_CLIENT_ERROR = b"wine client error:0: recvmsg: Connection reset by peer\n"
+DL_FINI_ASSERTION = re.compile(
+    rb"(?:\A|\n)Inconsistency detected by ld\.so: dl-fini\.c: [^\n]*\n?\Z")
+
+
+def lost_run(status: int, stdout: bytes, stderr: bytes) -> Optional[str]:
+    """Why a run's outcome is Wine's loss (see above), or None when it is the
+    program's own."""
+    if status == 1 and not stdout and not stderr:
+        return "status 1, nothing on either stream"
+    if status == 1 and not stdout and stderr == WINE_CLIENT_ERROR:
+        return "status 1, Wine's client error alone on standard error"
+    if status == 127 and DL_FINI_ASSERTION.search(stderr):
+        return "status 127, glibc's dl-fini assertion after the output"
+    return None
+
+
 def run(program: os.PathLike | str, args=(), stdin: Optional[bytes] = b"", *,
-        stdin_from_file: bool = False, stdin_from=None, stdout_to=None, stderr_to=None,
-        loader_trace: bool = False, wine_debug: Optional[str] = None, cwd=None,
-        timeout: float = DEFAULT_TIMEOUT) -> Run:
-    """Runs a Windows program under Wine and waits at most `timeout` seconds.
+        stdin_from=None, stdout_to=None, stderr_to=None, **kwargs) -> Run:
+    """Runs a Windows program under Wine (see run_once). A run that Wine
+    lost (lost_run) is run once more, and a note says so; that needs both
+    streams collected and an input that can be given again (not an open
+    descriptor)."""
+    result = run_once(program, args, stdin, stdin_from=stdin_from, stdout_to=stdout_to,
+                      stderr_to=stderr_to, **kwargs)
+    if stdout_to is None and stderr_to is None and not isinstance(stdin_from, int):
+        reason = lost_run(result.status, result.stdout, result.stderr)
+        if reason:
+            print(f"note: Wine lost the run of {os.path.basename(program)} {list(args)} "
+                  f"({reason}); running it once more", flush=True)
+            result = run_once(program, args, stdin, stdin_from=stdin_from, **kwargs)
+    return result
+
+
+def run_once(program: os.PathLike | str, args=(), stdin: Optional[bytes] = b"", *,
+             stdin_from_file: bool = False, stdin_from=None, stdout_to=None, stderr_to=None,
+             loader_trace: bool = False, wine_debug: Optional[str] = None, cwd=None,
+             timeout: float = DEFAULT_TIMEOUT) -> Run:
+    """Runs a Windows program under Wine once and waits at most `timeout` seconds.
 
     Standard input: `stdin` through a pipe, or (stdin_from_file) from a file
     holding it; or stdin_from, a path opened for reading (a file, a
@@ -455,6 +500,17 @@ def imports(objdump, image) -> dict:
                           text=True).stdout
     return {d["name"]: (d["time_stamp"], [member[1:] for member in d["members"]])
             for d in import_descriptors(text)}
+
+
+def dwarf_attribute(attribute: str) -> re.Pattern:
+    """The pattern of an attribute's line in objdump --dwarf=info's text
+    ("<offset>  DW_AT_...  : value"): its value, direct or read from
+    .debug_str ("(indirect string, offset: 0x...): value"), is group 1."""
+    return re.compile(r"<[0-9a-f]+>\s+" + attribute +
+                      r"\s*:\s*(?:\(indirect string[^)]*\):\s*)?(.*?)\s*$", re.M)
+
+
+DW_AT_NAME = dwarf_attribute("DW_AT_name")
 
 
 def source_line_of(path, marker: str) -> int:

@@ -10,13 +10,10 @@ docs/accuracy.md states.
 Usage: fnorm_accuracy_test.py FNORM_BITS_PROGRAM
 """
 
-import os
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
-import fnorm_oracle  # noqa: E402
-from harness import check, finish  # noqa: E402
+import fnorm_oracle
+from harness import check, finish
 
 ERROR_BOUND = 2e-12
 SYMMETRY_BOUND = 1e-13

@@ -1,0 +1,35 @@
+"""Which outcomes of a run the harness takes for Wine's losses (and runs
+again) and which it leaves to the test: a table of outcomes with the verdict
+each must get. The program's own failures must never pass for a loss.
+
+usage: lost_run_test.py"""
+
+from harness import WINE_CLIENT_ERROR, check, finish, lost_run
+
+RESULT = b"q = Surface =  9.3319279872946925E-001\r\n"
+ASSERTION = (b"Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion "
+             b"`ns != LM_ID_BASE || i == nloaded' failed!\n")
+RUNTIME_ERROR_1 = b"Runtime error 1 at $0000000140001234\r\n  $0000000140001234\r\n\r\n"
+
+CASES = [
+    # (what, status, stdout, stderr, lost)
+    ("status 1, nothing written", 1, b"", b"", True),
+    ("status 1, Wine's client error alone", 1, b"", WINE_CLIENT_ERROR, True),
+    ("status 127 after the result and the dl-fini assertion", 127, RESULT, ASSERTION, True),
+    ("status 127 after a report and the dl-fini assertion", 127, b"q = ",
+     b"An unhandled exception occurred at $0000000140001234:\r\n" + ASSERTION, True),
+    ("Libprobe's own status 1: a read failed with error 1", 1, b"q = ", RUNTIME_ERROR_1, False),
+    ("status 1 with a prompt only", 1, b"q = ", b"", False),
+    ("status 1 with the client error after other text", 1, b"", b"x\n" + WINE_CLIENT_ERROR, False),
+    ("status 127 without the assertion", 127, RESULT, b"", False),
+    ("status 127 with text after the assertion", 127, RESULT, ASSERTION + b"more\n", False),
+    ("the assertion under another status", 217, b"q = ", ASSERTION, False),
+    ("status 0 with nothing written", 0, b"", b"", False),
+    ("the loader's refusal: status 53, nothing written", 53, b"", b"", False),
+]
+
+for what, status, stdout, stderr, lost in CASES:
+    verdict = lost_run(status, stdout, stderr)
+    kind = "Wine's loss" if lost else "the program's own"
+    check((verdict is not None) == lost, f"{what}: {kind}", str(verdict))
+finish()
