@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/text_stream.h"
+#include "exact_decimal_oracle.h"
 #include "fake_channel.h"
 
 namespace {
@@ -326,8 +327,9 @@ TEST_F(Streams, TokensOf255And256BytesEndToEndOfTheLine) {
     TextStream in = input_on(channel);
     double value = console::read_real(in);
     EXPECT_EQ(pending(), 0);
-    EXPECT_GT(value, 1.1e254);
-    EXPECT_LT(value, 1.12e254);
+    // The first 19 ones times 10^236 (the 20th digit, 1, rounds down).
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(value),
+              oracle::nearest_binary64_bits(1111111111111111111u, 236));
     console::skip_line(in);
     EXPECT_EQ(unread(in), "");
     EXPECT_EQ(channel.read_calls, 2);

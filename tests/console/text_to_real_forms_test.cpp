@@ -219,9 +219,29 @@ TEST(TextToReal, ExponentClamping) {
 // The significand carries the first 19 significant digits, rounded by the
 // 20th; 19 nines round up to 10^19, which still fits the significand.
 TEST(TextToReal, SignificandRounding) {
+  // Around 10^18 doubles lie 128 apart and 10^18 has an even significand, so
+  // M and M + 1 give different doubles where M + 1 - 64 crosses a midpoint:
+  // each row tells the 20th digit's rule from its alternatives (a 5 with
+  // nothing after it rounds M to even, not away; any later digit that is
+  // not 0 rounds up).
+  const struct {
+    const char *text;
+    std::uint64_t rounded_m;   // M as the rule rounds it
+    std::uint64_t otherwise_m; // M as the nearest other rule would
+  } ties[] = {
+      {"1000000000000000064.5", 1000000000000000064u, 1000000000000000065u},
+      {"1000000000000000064.50000000000000001", 1000000000000000065u, 1000000000000000064u},
+      {"1000000000000000191.5", 1000000000000000192u, 1000000000000000191u},
+  };
+  for (const auto &tie : ties) {
+    ASSERT_NE(oracle::nearest_binary64_bits(tie.rounded_m, 0),
+              oracle::nearest_binary64_bits(tie.otherwise_m, 0))
+        << tie.text;
+    EXPECT_EQ(bits(console::convert_text_to_real(tie.text).value),
+              oracle::nearest_binary64_bits(tie.rounded_m, 0))
+        << tie.text;
+  }
   expect_rows({
-      {"9999999999999999999.5", true, bits(1e19)},
-      {"99999999999999999995", true, bits(1e20)},
       {"9999999999999999999999999999999999999", true, bits(1e37)},
       {"0.000000000000000000099999999999999999999", true, bits(1e-19)},
   });

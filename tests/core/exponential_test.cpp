@@ -5,32 +5,25 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/bits.h"
+#include "tests/core/exp_reference.h"
+#include "tests/core/reference_exponential.h"
 
 namespace {
 
-struct ReferencePair {
-  std::uint64_t argument;
-  std::uint64_t result;
-};
-
-constexpr ReferencePair kReference[] = {
-#include "tests/core/exp_reference_table.inc"
-};
-
-TEST(Exponential, MatchesTheFdlibmReferenceBitForBit) {
-  int mismatches = 0;
-  for (const ReferencePair &pair : kReference) {
-    const double x = std::bit_cast<double>(pair.argument);
-    const double y = utrapeze::exponential(x);
-    if (bits_of(y) != pair.result) {
-      ADD_FAILURE() << std::hexfloat << "exp(" << x << ") = " << y << ", expected "
-                    << std::bit_cast<double>(pair.result);
-      if (++mismatches > 20) {
-        break;
-      }
-    }
+// The core's exponential and the reference walk's own transcription.
+TEST(Exponential, BothTranscriptionsMatchTheFdlibmReferenceBitForBit) {
+  const struct {
+    const char *name;
+    double (*exp)(double);
+  } transcriptions[] = {{"core", [](double x) { return utrapeze::exponential(x); }},
+                        {"reference", [](double x) { return reference::exp(x); }}};
+  for (const auto &transcription : transcriptions) {
+    exp_reference::mismatches(transcription.exp, [&](double x, double got, double expected) {
+      ADD_FAILURE() << transcription.name << std::hexfloat << ": exp(" << x << ") = " << got
+                    << ", expected " << expected;
+    });
   }
-  EXPECT_GT(std::size(kReference), 3000u);
+  EXPECT_GT(std::size(exp_reference::kTable), 3000u);
 }
 
 TEST(Exponential, NanGivesNan) {

@@ -1,10 +1,11 @@
 #pragma once
 // The integration written out plainly, as the oracle of the core's tests:
 // every step adds EPSILON to the abscissa, evaluates the density at both ends
-// (two exponentials per step), shortens the last step to end on B, and adds
-// the trapezoid to the running sum. Only for arguments whose walk ends.
+// (two exponentials per step, the tests' own transcription of fdlibm's),
+// shortens the last step to end on B, and adds the trapezoid to the running
+// sum. Only for arguments whose walk ends.
 
-#include "core/exponential.h"
+#include "tests/core/reference_exponential.h"
 
 namespace reference {
 
@@ -12,7 +13,7 @@ inline constexpr double kEpsilon = 1e-05;
 inline constexpr double kTemp = 0.3989422804014327;
 
 inline double density(double x) {
-  return utrapeze::exponential((x * x) * -0.5) * kTemp;
+  return reference::exp((x * x) * -0.5) * kTemp;
 }
 
 inline double trapeze_normale(double a, double b) {

@@ -15,9 +15,27 @@
 #include <string>
 #include <vector>
 
-#ifdef QP_DEBUG_FIXTURE
-
 namespace {
+
+// The fixture module and the cross tools, from the build; without the cross
+// compiler there is no fixture, and every test here is skipped.
+#ifdef QP_DEBUG_FIXTURE
+constexpr const char *kFixture = QP_DEBUG_FIXTURE;
+constexpr const char *kAddr2line = QP_ADDR2LINE;
+constexpr const char *kObjdump = QP_OBJDUMP;
+#else
+constexpr const char *kFixture = nullptr;
+constexpr const char *kAddr2line = nullptr;
+constexpr const char *kObjdump = nullptr;
+#endif
+
+class DebugLookup : public testing::Test {
+protected:
+  void SetUp() override {
+    if (kFixture == nullptr)
+      GTEST_SKIP() << "no fixture module: the cross compiler and binutils were not found";
+  }
+};
 
 std::vector<std::uint8_t> read_file(const char *path) {
   std::ifstream in(path, std::ios::binary);
@@ -48,7 +66,7 @@ struct TextRange {
 
 // The .text section's address and size as objdump lists them.
 TextRange text_range() {
-  std::istringstream lines(run(std::string(QP_OBJDUMP) + " -h " + QP_DEBUG_FIXTURE));
+  std::istringstream lines(run(std::string(kObjdump) + " -h " + kFixture));
   std::string line;
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
@@ -73,14 +91,14 @@ struct OracleAnswer {
 std::map<std::uint64_t, OracleAnswer> ask_addr2line(const std::vector<std::uint64_t> &addresses) {
   // Beside the fixture, in this build tree: a run of another build or worktree
   // cannot overwrite the list while addr2line reads it.
-  const std::string list = std::string(QP_DEBUG_FIXTURE) + ".addresses.txt";
+  const std::string list = std::string(kFixture) + ".addresses.txt";
   {
     std::ofstream out(list);
     for (std::uint64_t a : addresses)
       out << std::hex << "0x" << a << "\n";
   }
   std::istringstream lines(
-      run(std::string(QP_ADDR2LINE) + " -a -f -i -e " + QP_DEBUG_FIXTURE + " < " + list));
+      run(std::string(kAddr2line) + " -a -f -i -e " + kFixture + " < " + list));
   std::map<std::uint64_t, OracleAnswer> answers;
   std::string line;
   std::uint64_t current = 0;
@@ -125,8 +143,8 @@ bool same_routine(std::string_view ours, const std::string &oracle) {
   return oracle.find(std::to_string(ours.size()) + std::string(ours)) != std::string::npos;
 }
 
-TEST(DebugLookup, AgreesWithAddr2lineOnEveryCodeAddress) {
-  const std::vector<std::uint8_t> file = read_file(QP_DEBUG_FIXTURE);
+TEST_F(DebugLookup, AgreesWithAddr2lineOnEveryCodeAddress) {
+  const std::vector<std::uint8_t> file = read_file(kFixture);
   debug_info::DebugSections sections;
   ASSERT_TRUE(debug_info::find_debug_sections(span_of(file), sections));
   EXPECT_EQ(sections.image_base, 0x140000000u);
@@ -201,8 +219,8 @@ std::vector<std::uint64_t> sample_addresses() {
   return addresses;
 }
 
-TEST(DebugLookup, TruncatedModuleGivesNoCrash) {
-  const std::vector<std::uint8_t> file = read_file(QP_DEBUG_FIXTURE);
+TEST_F(DebugLookup, TruncatedModuleGivesNoCrash) {
+  const std::vector<std::uint8_t> file = read_file(kFixture);
   const std::vector<std::uint64_t> addresses = sample_addresses();
   ASSERT_GT(lookups_that_resolve(file, addresses), 0u);
   for (std::size_t length = 0; length < file.size(); length += 13) {
@@ -215,8 +233,8 @@ TEST(DebugLookup, TruncatedModuleGivesNoCrash) {
   EXPECT_EQ(lookups_that_resolve(headers_only, addresses), 0u);
 }
 
-TEST(DebugLookup, CorruptedDebugBytesGiveNoCrash) {
-  const std::vector<std::uint8_t> file = read_file(QP_DEBUG_FIXTURE);
+TEST_F(DebugLookup, CorruptedDebugBytesGiveNoCrash) {
+  const std::vector<std::uint8_t> file = read_file(kFixture);
   debug_info::DebugSections sections;
   ASSERT_TRUE(debug_info::find_debug_sections(span_of(file), sections));
   const std::vector<std::uint64_t> addresses = sample_addresses();
@@ -235,8 +253,8 @@ TEST(DebugLookup, CorruptedDebugBytesGiveNoCrash) {
   }
 }
 
-TEST(DebugLookup, MissingDebugSectionsGiveAddressOnly) {
-  std::vector<std::uint8_t> file = read_file(QP_DEBUG_FIXTURE);
+TEST_F(DebugLookup, MissingDebugSectionsGiveAddressOnly) {
+  std::vector<std::uint8_t> file = read_file(kFixture);
   const std::vector<std::uint64_t> addresses = sample_addresses();
   debug_info::DebugSections sections;
   ASSERT_TRUE(debug_info::find_debug_sections(span_of(file), sections));
@@ -252,5 +270,3 @@ TEST(DebugLookup, MissingDebugSectionsGiveAddressOnly) {
 }
 
 } // namespace
-
-#endif

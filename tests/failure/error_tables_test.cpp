@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -16,23 +17,39 @@ struct RunTimeCase {
   std::uint16_t carried_number;
 };
 
-TEST(RunTimeErrorObject, ClassAndMessageByNumber) {
+// Every row of both tables, then the numbers that neither table holds: the
+// fallback text, and the two pre-built objects.
+#define EXCEPTION_ROW(number, class_name, message) {number, class_name, message, 0},
+#define IO_ROW(number, message) {number, "EInOutError", message, number},
+constexpr RunTimeCase table_rows[] = {
+#include "tests/failure/error_table_rows.inc"
+};
+#undef EXCEPTION_ROW
+#undef IO_ROW
+
+TEST(RunTimeErrorObject, EveryTableRowGivesItsClassAndMessage) {
+  EXPECT_EQ(std::size(table_rows), 31u + 13u);
+  for (const RunTimeCase &c : table_rows) {
+    ExceptionObject fresh{};
+    const ExceptionObject &object = failure::exception_for_run_time_error(c.number, fresh);
+    EXPECT_EQ(&object, &fresh) << c.number;
+    EXPECT_EQ(object.class_name, c.class_name) << c.number;
+    EXPECT_EQ(object.message(), c.message) << c.number;
+    EXPECT_EQ(object.error_number, c.carried_number) << c.number;
+  }
+}
+
+TEST(RunTimeErrorObject, NumbersOutsideTheTables) {
   const RunTimeCase cases[] = {
-      {106, "EInOutError", "Invalid input", 106},
-      {101, "EInOutError", "Disk Full", 101},
-      {6, "EInOutError", "Invalid file handle", 6},
       {7, "EInOutError", "Unknown Run-Time error : 007", 7},
       {150, "EInOutError", "Unknown Run-Time error : 150", 150},
       {0, "EInOutError", "Unknown Run-Time error : 000", 0},
       {1000, "EInOutError", "Unknown Run-Time error : 1000", 1000},
       {65535, "EInOutError", "Unknown Run-Time error : 65535", 65535},
-      {232, "ENoThreadSupport", "Threads not supported. Recompile program with thread driver.", 0},
-      {212, "EExternalException", "External exception %x", 0}, // verbatim, placeholder kept
-      {224, "EVariantError", "Variant doesn't contain an array", 0},
+      {226, "EInOutError", "Unknown Run-Time error : 226", 226}, // gap in the table
       {1, "EOutOfMemory", "Out of memory", 0},
       {203, "EOutOfMemory", "Out of memory", 0},
       {204, "EInvalidPointer", "Invalid pointer operation", 0},
-      {226, "EInOutError", "Unknown Run-Time error : 226", 226}, // gap in the table
   };
   for (const RunTimeCase &c : cases) {
     ExceptionObject fresh{};
@@ -49,14 +66,6 @@ TEST(RunTimeErrorObject, OutOfMemoryAndInvalidPointerArePrebuiltObjects) {
   EXPECT_EQ(&failure::exception_for_run_time_error(203, fresh), &failure::out_of_memory_object());
   EXPECT_EQ(&failure::exception_for_run_time_error(204, fresh), &failure::invalid_pointer_object());
   EXPECT_EQ(&failure::exception_for_run_time_error(205, fresh), &fresh);
-}
-
-TEST(RunTimeErrorObject, LongestMessagesFitTheObject) {
-  ExceptionObject fresh{};
-  EXPECT_EQ(failure::exception_for_run_time_error(235, fresh).message(),
-            "Dynamic libraries not supported. Recompile program with dynamic library driver.");
-  EXPECT_EQ(failure::exception_for_run_time_error(234, fresh).message(),
-            "Widestring manager not available. Recompile program with appropriate manager.");
 }
 
 struct FaultCase {

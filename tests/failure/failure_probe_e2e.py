@@ -1,10 +1,17 @@
 """End-to-end test of the failure road in both forms, on the two failure
-test programs under Wine: report texts, streams, exit statuses, and every
-back-trace line against addr2line on the same module.
+test programs under Wine: report texts, streams, exit statuses (read whole
+through a Windows parent where they reach 256), the length of every
+back-trace, and every back-trace line against addr2line on the same module.
 
-usage: failure_probe_e2e.py ADDR2LINE LAYER_EXE PLAIN_EXE SOURCE"""
+usage: failure_probe_e2e.py ADDR2LINE LAYER_EXE PLAIN_EXE SOURCE LAUNCHER_EXE TABLE_ROWS
 
+LAUNCHER_EXE starts a program and writes its whole exit code; TABLE_ROWS is
+the file of the two message tables' rows."""
+
+import concurrent.futures
+import dataclasses
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -12,8 +19,9 @@ import sys
 import tempfile
 
 import harness
+from harness import FAULT, RUN_TIME_ERROR, UNHANDLED
 
-addr2line, layer, plain, source = sys.argv[1:5]
+addr2line, layer, plain, source, launcher, table_rows = sys.argv[1:7]
 
 
 def loaded(program):
@@ -30,24 +38,47 @@ modules = {layer: loaded(layer), plain: loaded(plain)}
 assert len(modules[plain]) == 2, "Normlib.dll is not loaded by the plain-form program"
 
 
-def caller_part(lines):
-    # The report without its heading lines and without the closing empty line.
-    assert lines[-1] == "", lines
-    return lines[:-1]
+def outer_frame_count(program):
+    """How many return addresses Windows' own stack walk finds from the
+    program body's return into the wrapper outward."""
+    run = harness.run(program, ["frames"])
+    m = re.fullmatch(rb"q = (\d+) Surface = done\r\n", run.stdout)
+    assert run.status == 0 and m, run.describe()
+    return int(m.group(1))
 
 
-def unhandled(run, klass_message, program):
-    assert run.stdout.endswith(b"q = "), run.stdout  # nothing after the prompt
-    assert run.stdout.count(b"q = ") == 1, run.stdout
-    lines = harness.report_lines(run.stderr)
-    m = harness.UNHANDLED_FIRST_LINE.fullmatch(lines[0])
-    assert m, lines[0]
-    assert lines[1] == klass_message, lines[1]
-    traces = harness.check_backtraces(caller_part(lines)[2:], modules[program])
-    assert traces[0] == int(m.group(1), 16), "first line's address differs from the trace's"
-    assert 1 <= len(traces) <= 17, len(traces)
-    assert run.status == 217, run.status
-    return lines[2:]
+OUTER = outer_frame_count(layer)
+assert outer_frame_count(plain) == OUTER
+MAX_CALLERS = 16
+
+
+def length_from(own):
+    """The back-trace length of a failure `own` frames of the system's code
+    deep, the program body included: those lines, then the outer frames, at
+    most the failure's own line and 16 callers."""
+    return min(own + OUTER, 1 + MAX_CALLERS)
+
+
+def unhandled(run, klass_message, program, own=None):
+    """Checks Quadprobe's report form; `own` frames of the system's code
+    down from the program body (None: the count that ends at the first
+    line naming main). Returns the back-trace lines."""
+    trace = harness.failure_report(run, UNHANDLED, heading=klass_message,
+                                   modules=modules[program]).trace
+    expect_outer_end(trace, own)
+    return trace
+
+
+def fault(run, number, program, own=None):
+    trace = harness.failure_report(run, FAULT, number=number, modules=modules[program]).trace
+    expect_outer_end(trace, own)
+    return trace
+
+
+def expect_outer_end(trace, own):
+    if own is None:
+        own = 1 + next(i for i, line in enumerate(trace) if "  main,  line " in line)
+    assert len(trace) == length_from(own), (len(trace), own, OUTER, trace)
 
 
 def routine_line(line, routine, number):
@@ -65,33 +96,91 @@ def marked_frames(lines, *frames):
 io_line = harness.source_line_of(source, "line:io-check")
 
 
-@harness.case("exception layer: run-time errors of the I/O check")
+def table_rows_typed():
+    """The rows of the two message tables: (number, "Class: message")."""
+    with open(table_rows, encoding="utf-8") as f:
+        text = f.read()
+    rows = [(int(n), "%s: %s" % (k, m)) for n, k, m in
+            re.findall(r'^EXCEPTION_ROW\((\d+), "([^"]*)", "([^"]*)"\)$', text, re.M)]
+    rows += [(int(n), "EInOutError: " + m) for n, m in
+             re.findall(r'^IO_ROW\((\d+), "([^"]*)"\)$', text, re.M)]
+    assert len(rows) == 44, len(rows)
+    return rows
+
+
+def io_run(program, number):
+    """A run-time error N from the I/O check in the program body, with the
+    whole exit code."""
+    return harness.run_for_exit_code(launcher, program, ["io%d" % number])
+
+
+@harness.case("every table row and the numbers outside them through the exception layer, "
+              "numbers of 256 and more through both forms: class and message, whole exit status")
 def _():
-    for scenario, text in [("io106", "EInOutError: Invalid input"),
-                           ("io7", "EInOutError: Unknown Run-Time error : 007"),
-                           ("io150", "EInOutError: Unknown Run-Time error : 150"),
-                           ("io232", "ENoThreadSupport: Threads not supported. "
-                                     "Recompile program with thread driver."),
-                           ("io1", "EOutOfMemory: Out of memory"),
-                           ("io204", "EInvalidPointer: Invalid pointer operation")]:
-        lines = unhandled(harness.run(layer, [scenario]), text, layer)
+    cases = table_rows_typed() + [
+        (7, "EInOutError: Unknown Run-Time error : 007"),
+        (150, "EInOutError: Unknown Run-Time error : 150"),
+        (256, "EInOutError: Unknown Run-Time error : 256"),
+        (65535, "EInOutError: Unknown Run-Time error : 65535"),
+        (1, "EOutOfMemory: Out of memory"), (203, "EOutOfMemory: Out of memory"),
+        (204, "EInvalidPointer: Invalid pointer operation")]
+    # The plain form's report does not depend on the tables: a few numbers,
+    # those of 256 and more among them.
+    plain_numbers = [1, 7, 106, 232, 256, 65535]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=6) as pool:
+        runs = {(layer, number): pool.submit(io_run, layer, number) for number, _ in cases}
+        runs.update({(plain, number): pool.submit(io_run, plain, number)
+                     for number in plain_numbers})
+    for number, text in cases:
+        lines = unhandled(runs[layer, number].result(), text, layer, own=1)
         routine_line(lines[0], "main", io_line)
-        # The first caller is the return of the program body into the wrapper,
-        # which has no line information.
+        # The first caller is the return of the program body into the
+        # wrapper, which has no line information.
         assert len(lines[1]) == 19, lines[1]
+    for number in plain_numbers:
+        # Its back-trace line and exactly one caller line, the wrapper (its
+        # frame link ends the walk).
+        trace = harness.failure_report(runs[plain, number].result(), RUN_TIME_ERROR,
+                                       number=number, modules=modules[plain], length=2).trace
+        routine_line(trace[0], "main", io_line)
+        assert len(trace[1]) == 19, trace[1]
+
+
+@harness.case("a deep stack: 16 callers at most, 9 frame-link lines at most")
+def _():
+    bottom = harness.source_line_of(source, "line:bottom")
+    recurse = harness.source_line_of(source, "line:recurse")
+    deep = 99  # frames of the system's own code, far more than the limits
+    # The failure's own line, then the bottom of the recursion and the
+    # recursion itself: 16 callers where the list is captured (raised or
+    # taken from the fault state), 9 where the frame links are walked.
+    for scenario, program, first, trace in [
+            ("deep-io", layer, "FAIL_IO",
+             lambda run: unhandled(run, "EInOutError: Invalid input", layer, deep)),
+            ("deep-access", layer, "READ_ZERO",
+             lambda run: unhandled(run, "EAccessViolation: Access violation", layer, deep)),
+            ("deep-access", plain, "READ_ZERO", lambda run: fault(run, 216, plain, deep)),
+            ("deep-io", plain, "FAIL_IO",
+             lambda run: harness.failure_report(run, RUN_TIME_ERROR, number=106,
+                                                modules=modules[plain], length=1 + 9).trace)]:
+        lines = trace(harness.run(program, [scenario]))
+        assert "  %s,  line " % first in lines[0], (scenario, lines[0])
+        routine_line(lines[1], "DESCEND", bottom)
+        for line in lines[2:]:
+            routine_line(line, "DESCEND", recurse)
 
 
 @harness.case("exception layer: invalid operation at the comparison")
 def _():
     lines = unhandled(harness.run(layer, ["nan"]),
-                      "EInvalidOp: Invalid floating point operation", layer)
+                      "EInvalidOp: Invalid floating point operation", layer, own=2)
     marked_frames(lines, ("CHECKED", "line:compare"), ("main", "line:call-nan"))
 
 
 @harness.case("exception layer: overflow at the squaring, and just below it none")
 def _():
     lines = unhandled(harness.run(layer, ["overflow"]),
-                      "EOverflow: Floating point overflow", layer)
+                      "EOverflow: Floating point overflow", layer, own=3)
     marked_frames(lines, ("SQUARE_OF", "line:square"), ("CHECKED", "line:call-square"),
                   ("main", "line:call-overflow"))
     run = harness.run(layer, ["nooverflow"])
@@ -100,7 +189,9 @@ def _():
 
 @harness.case("exception layer: access violation and a foreign exception code")
 def _():
-    unhandled(harness.run(layer, ["access"]), "EAccessViolation: Access violation", layer)
+    lines = unhandled(harness.run(layer, ["access"]), "EAccessViolation: Access violation",
+                      layer, own=2)
+    assert "  READ_ZERO,  line " in lines[0], lines[0]
     unhandled(harness.run(layer, ["external"]),
               "EExternalException: External exception E0ABCDEF", layer)
 
@@ -108,11 +199,9 @@ def _():
 @harness.case("exception layer: a failed write gives Disk Full")
 def _():
     run = harness.run(layer, ["ok"], stdout_to="/dev/full")
-    lines = harness.report_lines(run.stderr)
-    assert lines[1] == "EInOutError: Disk Full", lines
-    routine_line(harness.check_backtraces(lines[2:3], modules[layer]) and lines[2], "main",
-                 harness.source_line_of(source, "line:flush-check"))
-    assert run.status == 217, run.status
+    lines = harness.failure_report(run, UNHANDLED, heading="EInOutError: Disk Full",
+                                   modules=modules[layer], length=length_from(1), prompt=b"").trace
+    routine_line(lines[0], "main", harness.source_line_of(source, "line:flush-check"))
 
 
 @harness.case("exception layer: a report that cannot be written ends with 217")
@@ -130,41 +219,15 @@ def _():
         assert (run.status, run.stdout, run.stderr) == (0, b"q = Surface = done\r\n", b""), run.describe()
 
 
-@harness.case("plain form: run-time error report on standard error, number as status")
-def _():
-    for scenario, number in [("io106", 106), ("io7", 7), ("io232", 232), ("io1", 1)]:
-        run = harness.run(plain, [scenario])
-        assert run.status == number, (scenario, run.status)
-        assert run.stdout == b"q = ", run.stdout
-        lines = harness.report_lines(run.stderr)
-        m = harness.PLAIN_FIRST_LINE.fullmatch(lines[0])
-        assert m and int(m.group(1)) == number, lines[0]
-        # Its back-trace line and exactly one caller line: the wrapper.
-        assert len(lines) == 4 and lines[3] == "", lines
-        traces = harness.check_backtraces(lines[1:3], modules[plain])
-        assert traces[0] == int(m.group(2), 16)
-        routine_line(lines[1], "main", io_line)
-        assert len(lines[2]) == 19, lines[2]
-
-
 @harness.case("plain form: fault report on standard output, number as status")
 def _():
-    for scenario, number, routine, marker in [("nan", 207, "CHECKED", "line:compare"),
-                                              ("overflow", 205, "SQUARE_OF", "line:square"),
-                                              ("access", 216, "READ_ZERO", None),
-                                              ("external", 255, None, None)]:
-        run = harness.run(plain, [scenario])
-        assert run.status == number, (scenario, run.status)
-        assert run.stderr == b"", run.stderr
-        assert run.stdout.startswith(b"q = "), run.stdout
-        lines = harness.report_lines(run.stdout[4:])
-        m = harness.PLAIN_FIRST_LINE.fullmatch(lines[0])
-        assert m and int(m.group(1)) == number, lines[0]
-        traces = harness.check_backtraces(caller_part(lines)[1:], modules[plain])
-        assert traces[0] == int(m.group(2), 16)
-        assert len(traces) <= 17
+    for scenario, number, routine, marker, own in [("nan", 207, "CHECKED", "line:compare", 2),
+                                                   ("overflow", 205, "SQUARE_OF", "line:square", 3),
+                                                   ("access", 216, "READ_ZERO", None, 2),
+                                                   ("external", 255, None, None, None)]:
+        lines = fault(harness.run(plain, [scenario]), number, plain, own)
         if marker:
-            routine_line(lines[1], routine, harness.source_line_of(source, marker))
+            routine_line(lines[0], routine, harness.source_line_of(source, marker))
 
 
 @harness.case("start-up loads x87 control word 1332 and MXCSR 1900 in both forms")
@@ -184,43 +247,32 @@ def _():
 def _():
     # The handler resets MXCSR before the report; both forms must still give
     # the overflow that the fault-time flags name, not "no flag" (255).
+    call_line = harness.source_line_of(source, "line:call-multiple")
     lines = unhandled(harness.run(layer, ["multiple"]),
                       "EOverflow: Floating point overflow", layer)
-    assert lines[2].endswith("  main,  line %d of failure_probe.cpp"
-                             % harness.source_line_of(source, "line:call-multiple")), lines[2]
-    run = harness.run(plain, ["multiple"])
-    assert run.status == 205, run.status
-    assert harness.report_lines(run.stdout[4:])[0].startswith("Runtime error 205 at $"), run.stdout
+    routine_line(lines[2], "main", call_line)
+    lines = fault(harness.run(plain, ["multiple"]), 205, plain)
+    routine_line(lines[2], "main", call_line)
 
 
 @harness.case("core faults: FNORM linked in (exception layer) and inside Normlib (plain form)")
 def _():
     nan_line = harness.source_line_of(source, "line:call-fnorm-nan")
     overflow_line = harness.source_line_of(source, "line:call-fnorm-overflow")
-    lines = unhandled(harness.run(layer, ["fnorm-nan"]),
-                      "EInvalidOp: Invalid floating point operation", layer)
-    assert "  FNORM,  line " in lines[0] and lines[0].endswith(" of utrapeze.cpp"), lines[0]
-    routine_line(lines[1], "main", nan_line)
-    lines = unhandled(harness.run(layer, ["fnorm-overflow"]),
-                      "EOverflow: Floating point overflow", layer)
-    assert "  TRAPEZE_NORMALE,  line " in lines[0], lines[0]
-    assert "  FNORM,  line " in lines[1], lines[1]
-    routine_line(lines[2], "main", overflow_line)
     library = modules[plain][1]
-    for scenario, number, names, line in [("fnorm-nan", 207, ["FNORM"], nan_line),
-                                          ("fnorm-overflow", 205,
-                                           ["TRAPEZE_NORMALE", "FNORM"], overflow_line)]:
-        run = harness.run(plain, [scenario])
-        assert (run.status, run.stderr) == (number, b""), (run.status, run.stderr)
-        lines = harness.report_lines(run.stdout[4:])
-        m = harness.PLAIN_FIRST_LINE.fullmatch(lines[0])
-        assert m and int(m.group(1)) == number, lines[0]
-        address = int(m.group(2), 16)
-        assert library.contains(address), "not inside Normlib"
-        harness.check_backtraces(caller_part(lines)[1:], modules[plain])
-        for i, name in enumerate(names):
-            assert "  %s,  line " % name in lines[1 + i], lines[1 + i]
-        routine_line(lines[1 + len(names)], "main", line)
+    for scenario, heading, number, names, line in [
+            ("fnorm-nan", "EInvalidOp: Invalid floating point operation", 207, ["FNORM"],
+             nan_line),
+            ("fnorm-overflow", "EOverflow: Floating point overflow", 205,
+             ["TRAPEZE_NORMALE", "FNORM"], overflow_line)]:
+        own = len(names) + 1
+        for lines in (unhandled(harness.run(layer, [scenario]), heading, layer, own),
+                      fault(harness.run(plain, [scenario]), number, plain, own)):
+            for i, name in enumerate(names):
+                assert "  %s,  line " % name in lines[i], lines[i]
+                assert lines[i].endswith(" of utrapeze.cpp"), lines[i]
+            routine_line(lines[len(names)], "main", line)
+        assert library.contains(harness.backtrace_address(lines[0])), "not inside Normlib"
 
 
 def section_span(path, wanted):
@@ -248,17 +300,12 @@ def section_span(path, wanted):
 @harness.case("a fault while the report is written: a second report follows, status 217")
 def _():
     run = harness.run(layer, ["nested"], timeout=30)
-    assert run.status == 217, run.status
-    lines = harness.report_lines(run.stderr)
     # The broken report got as far as its first line; the fault inside it is
-    # reported in full.
-    assert lines[0] == "An unhandled exception occurred at $0000000000001234:", lines
-    assert harness.UNHANDLED_FIRST_LINE.fullmatch(lines[1]), lines
-    assert lines[2] == "EAccessViolation: Access violation", lines
-    assert lines[-1] == "", lines
-    traces = harness.check_backtraces(lines[3:-1], modules[layer])
-    assert traces[0] == int(harness.UNHANDLED_FIRST_LINE.fullmatch(lines[1]).group(1), 16)
-    assert 2 <= len(traces) <= 17, len(traces)
+    # reported in full after it.
+    first = b"An unhandled exception occurred at $0000000000001234:\r\n"
+    assert run.stderr.startswith(first), run.describe()
+    unhandled(dataclasses.replace(run, stderr=run.stderr[len(first):]),
+              "EAccessViolation: Access violation", layer)
 
 
 def routine_at(program, address):
@@ -332,9 +379,9 @@ def _():
 @harness.case("plain form: a failed write gives 101 on standard error")
 def _():
     run = harness.run(plain, ["ok"], stdout_to="/dev/full")
-    assert run.status == 101, run.status
-    lines = harness.report_lines(run.stderr)
-    assert lines[0].startswith("Runtime error 101 at $"), lines
+    lines = harness.failure_report(run, RUN_TIME_ERROR, number=101, modules=modules[plain],
+                                   length=2, prompt=b"").trace
+    routine_line(lines[0], "main", harness.source_line_of(source, "line:flush-check"))
 
 
 harness.finish()

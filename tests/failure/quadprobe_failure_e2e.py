@@ -6,8 +6,10 @@ program's source.
 
 usage: quadprobe_failure_e2e.py ADDR2LINE QUADPROBE_EXE QUADPROBE_SOURCE PROBE_EXE LAUNCHER_EXE
 
-PROBE_EXE is a failure test program; it tells which operating-system error a
-failed read gives on this platform. LAUNCHER_EXE starts a program with a
+PROBE_EXE is a failure test program, with the start-up code of the probe
+programs; it tells which operating-system error a failed read gives on this
+platform, and how many frames lie outside the program body. LAUNCHER_EXE
+starts a program and writes its whole exit code, optionally with a
 standard-input handle that names nothing."""
 
 import os
@@ -15,6 +17,7 @@ import re
 import sys
 
 import harness
+from harness import UNHANDLED
 
 addr2line, program, source, probe, launcher = sys.argv[1:6]
 
@@ -24,24 +27,20 @@ call_line = harness.source_line_of(source, re.compile(r"\bFNORM\s*\(|\bfnorm\s*\
 base = harness.run(program, (), b"1\r\n\r\n", loader_trace=True).bases[
     os.path.basename(program).lower()]
 modules = [harness.Module(program, addr2line, base)]
+# Return addresses from the program body's return into the wrapper outward.
+outer = int(re.fullmatch(rb"q = (\d+) Surface = done\r\n",
+                         harness.run(probe, ["frames"]).stdout).group(1))
 
 
-def report(stdin, class_message, **redirect):
-    """Runs Quadprobe and checks the common shape of its report; returns the
-    back-trace lines."""
-    run = harness.run(program, stdin=stdin, **redirect)
-    assert run.status == 217, run.status
-    if "stdout_to" not in redirect:
-        assert run.stdout == b"q = ", "standard output after the failure: %r" % run.stdout
-    lines = harness.report_lines(run.stderr)
-    m = harness.UNHANDLED_FIRST_LINE.fullmatch(lines[0])
-    assert m, lines
-    assert lines[1] == class_message, lines
-    assert lines[-1] == "", lines
-    traces = harness.check_backtraces(lines[2:-1], modules)
-    assert traces[0] == int(m.group(1), 16), "first line's address is not the trace's"
-    assert 2 <= len(traces) <= 17, len(traces)
-    return lines[2:-1]
+def report(run, class_message, own, prompt=harness.PROMPT):
+    """Checks Quadprobe's report of a failure `own` frames of its own code
+    deep (main included); returns the back-trace lines."""
+    return harness.failure_report(run, UNHANDLED, heading=class_message, modules=modules,
+                                  length=own + outer, prompt=prompt).trace
+
+
+def quadprobe(stdin, **redirect):
+    return harness.run(program, stdin=stdin, **redirect)
 
 
 def names(line, routine, number=None):
@@ -55,7 +54,7 @@ def names(line, routine, number=None):
 @harness.case("malformed numbers: EInOutError at the read statement")
 def _():
     for stdin in (b"1,5\r\n\r\n", b"1e\r\n\r\n", b""):
-        lines = report(stdin, "EInOutError: Invalid input")
+        lines = report(quadprobe(stdin), "EInOutError: Invalid input", 1)
         names(lines[0], "main", read_line)
         # The program body's return into the top-level wrapper comes next,
         # without line information.
@@ -65,7 +64,7 @@ def _():
 @harness.case("nan: EInvalidOp at the first comparison in FNORM")
 def _():
     for stdin in (b"nan\r\n\r\n", b"-Nan\r\n\r\n"):
-        lines = report(stdin, "EInvalidOp: Invalid floating point operation")
+        lines = report(quadprobe(stdin), "EInvalidOp: Invalid floating point operation", 2)
         names(lines[0], "FNORM")
         names(lines[1], "main", call_line)
         assert len(lines[2]) == 19, lines[2]
@@ -73,26 +72,28 @@ def _():
 
 @harness.case("-1.3407807929942597e154: EOverflow at the squaring in TRAPEZE_NORMALE")
 def _():
-    lines = report(b"-1.3407807929942597e154\r\n\r\n", "EOverflow: Floating point overflow")
+    lines = report(quadprobe(b"-1.3407807929942597e154\r\n\r\n"),
+                   "EOverflow: Floating point overflow", 3)
     names(lines[0], "TRAPEZE_NORMALE")
     names(lines[1], "FNORM")
     names(lines[2], "main", call_line)
     assert len(lines[3]) == 19, lines[3]
 
 
-@harness.case("-1.3407807929942596e154 does not overflow at the first squaring")
+@harness.case("-1.3407807929942596e154 does not overflow: a normal end, the result of -2^37")
 def _():
-    # Its walk is long; whatever it does later, no report comes in the first seconds.
-    try:
-        run = harness.run(program, stdin=b"-1.3407807929942596e154\r\n\r\n", timeout=5)
-        assert b"EOverflow" not in run.stderr, run.stderr
-    except harness.Timeout:
-        pass
+    # Its first square is finite, and from there on the walk is that of any
+    # start below -2^37 (the core's tests pin that walk's bits).
+    run = quadprobe(b"-1.3407807929942596e154\r\n\r\n", timeout=30)
+    edge = quadprobe(b"-137438953472\r\n\r\n")
+    assert re.fullmatch(rb"q = Surface =  [0-9.]{18}E-0\d\d\r\n", edge.stdout), edge.describe()
+    assert (run.status, run.stdout, run.stderr) == (0, edge.stdout, b""), run.describe()
 
 
 @harness.case("a failed write: Disk Full, status 217")
 def _():
-    lines = report(b"1.5\r\n\r\n", "EInOutError: Disk Full", stdout_to="/dev/full")
+    lines = report(quadprobe(b"1.5\r\n\r\n", stdout_to="/dev/full"), "EInOutError: Disk Full", 1,
+                   prompt=b"")
     names(lines[0], "main")
 
 
@@ -113,29 +114,16 @@ def _():
         redirect = {"stdin_from": harness.CLOSED if how == "closed" else "/tmp"}
         probe_run = harness.run(probe, ["read-error"], **redirect)
         error = int(probe_run.stdout.split()[2])  # "q = <error> Surface = done"
-        expected = HOOK_OBJECT[pending_from_os_error(error)]
-        run = harness.run(program, **redirect)
-        assert run.status == 217, run.status
-        assert run.stdout == b"q = ", run.stdout
-        lines = harness.report_lines(run.stderr)
-        assert harness.UNHANDLED_FIRST_LINE.fullmatch(lines[0]), lines
-        assert lines[1] == expected, (how, error, lines)
-        harness.check_backtraces(lines[2:-1], modules)
-        names(lines[2], "main", read_line)
+        lines = report(quadprobe(None, **redirect), HOOK_OBJECT[pending_from_os_error(error)], 1)
+        names(lines[0], "main", read_line)
 
 
-@harness.case("a failed read (standard input an invalid handle): EInOutError: Invalid file handle")
+@harness.case("a failed read (standard input an invalid handle): EInOutError: Invalid file handle,"
+              " whole exit code 217")
 def _():
-    windows_path = "Z:" + os.path.abspath(program).replace("/", "\\")
-    run = harness.run(launcher, [windows_path])
-    assert run.status == 217, run.status
-    assert run.stdout == b"q = ", run.stdout
-    lines = harness.report_lines(run.stderr)
-    assert harness.UNHANDLED_FIRST_LINE.fullmatch(lines[0]), lines
-    assert lines[1] == "EInOutError: Invalid file handle", lines
-    assert lines[-1] == "", lines
-    harness.check_backtraces(lines[2:-1], modules)
-    names(lines[2], "main", read_line)
+    run = harness.run_for_exit_code(launcher, program, invalid_stdin=True)
+    lines = report(run, "EInOutError: Invalid file handle", 1)
+    names(lines[0], "main", read_line)
 
 
 @harness.case("a report that cannot be written still ends with 217")

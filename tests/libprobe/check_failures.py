@@ -11,7 +11,10 @@ overflow). Every back-trace line with a routine or a line is checked against
 addr2line on the module file that holds the address, at the address moved
 from the module's load base (Wine's loader trace) to its image base.
 
-Usage: check_failures.py OBJDUMP ADDR2LINE Libprobe.exe Normlib.dll libprobe.cpp
+Usage: check_failures.py OBJDUMP ADDR2LINE Libprobe.exe Normlib.dll libprobe.cpp PROBE_EXE
+
+PROBE_EXE is the plain-form failure test program, which has Libprobe's
+start-up: it tells how many frames lie outside the program body.
 """
 import os
 import re
@@ -22,7 +25,7 @@ import tempfile
 import harness
 from harness import check, finish, masked_addresses
 
-objdump, addr2line, libprobe, normlib_path, source = sys.argv[1:6]
+objdump, addr2line, libprobe, normlib_path, source, probe = sys.argv[1:7]
 program = harness.Module(libprobe, addr2line)
 library = harness.Module(normlib_path, addr2line)
 
@@ -30,6 +33,10 @@ library = harness.Module(normlib_path, addr2line)
 prompt_line = harness.source_line_of(source, "(out, prompt, 0)")
 read_line = harness.source_line_of(source, "read_real")
 call_line = harness.source_line_of(source, "= fnorm(Q)")
+# Return addresses from the program body's return into the wrapper outward,
+# as Windows' own stack walk finds them in a program with the same start-up.
+outer = int(re.fullmatch(rb"q = (\d+) Surface = done\r\n",
+                         harness.run(probe, ["frames"]).stdout).group(1))
 
 
 def first_instruction(module, address):
@@ -98,79 +105,62 @@ def runs(case, stdin_bytes, **kwargs):
     return clean, traced
 
 
-def run_time_error_case(case, stdin_bytes, number, statement_line, prompt_expected=True, **kwargs):
-    clean, traced = runs(case, stdin_bytes, **kwargs)
-    check(clean.status == number, f"{case}: exit status {number}", str(clean.status))
-    if prompt_expected:
-        check(clean.stdout == b"q = ", f"{case}: standard output holds the prompt alone",
-              repr(clean.stdout))
-    for run_ in (clean, traced):
-        try:
-            lines = harness.report_lines(run_.stderr)
-        except AssertionError as e:
-            check(False, f"{case}: report lines end with CR LF", str(e))
-            return
-        if not check(len(lines) == 4 and lines[3] == "",
-                     f"{case}: four lines on standard error, the last one empty", str(lines)):
-            return
-        m = re.fullmatch(rf"Runtime error {number} at {harness.ADDRESS}", lines[0])
-        if not check(m is not None, f"{case}: first line 'Runtime error {number} at $...'", lines[0]):
-            return
-        check(lines[1].startswith(f"  ${m.group(1)}"),
-              f"{case}: the back-trace starts at the error address", lines[1])
-        if run_ is traced:
-            check_backtrace(case, lines[1:3], traced.bases, [(program, "main", statement_line)])
-            # The one caller line: main's return into the top-level wrapper,
-            # just after the wrapper's call of main.
-            caller = harness.backtrace_address(lines[2])
-            at = caller - traced.bases[os.path.basename(libprobe).lower()] + program.image_base
-            listing = subprocess.run(
-                [objdump, "-d", f"--start-address={at - 5:#x}", f"--stop-address={at:#x}",
-                 program.path], check=True, capture_output=True, text=True).stdout
-            check(re.search(r"\scall\s+[0-9a-f]+ <main>", listing) is not None,
-                  f"{case}: the caller line is the return address of the call of main", hex(at))
+def shape(case, run_, form, number, length, prompt=harness.PROMPT):
+    """The report's shape (harness.failure_report) in the traced run, with
+    the modules where the loader put them; its back-trace lines, or None."""
+    bases = run_.bases
+    loaded = [program.at(bases.get(os.path.basename(libprobe).lower(), program.image_base)),
+              library.at(bases.get("normlib.dll", library.image_base))]
+    try:
+        return harness.failure_report(run_, form, number=number, modules=loaded, length=length,
+                                      prompt=prompt).trace
+    except AssertionError as e:
+        check(False, f"{case}: the report's form, streams, status {number}, {length} back-trace "
+              "lines", str(e))
+        return None
+
+
+def run_time_error_case(case, stdin_bytes, number, statement_line, prompt=harness.PROMPT,
+                        **kwargs):
+    _, traced = runs(case, stdin_bytes, **kwargs)
+    # Its back-trace line and exactly one caller line: the top-level
+    # wrapper, whose zero frame link ends the walk.
+    trace = shape(case, traced, harness.RUN_TIME_ERROR, number, 2, prompt)
+    if trace is None:
+        return
+    check_backtrace(case, trace, traced.bases, [(program, "main", statement_line)])
+    # The one caller line: main's return into the top-level wrapper, just
+    # after the wrapper's call of main.
+    caller = harness.backtrace_address(trace[1])
+    at = caller - traced.bases[os.path.basename(libprobe).lower()] + program.image_base
+    listing = subprocess.run(
+        [objdump, "-d", f"--start-address={at - 5:#x}", f"--stop-address={at:#x}",
+         program.path], check=True, capture_output=True, text=True).stdout
+    check(re.search(r"\scall\s+[0-9a-f]+ <main>", listing) is not None,
+          f"{case}: the caller line is the return address of the call of main", hex(at))
 
 
 def fault_case(case, stdin_bytes, number, instruction, expected):
-    clean, traced = runs(case, stdin_bytes)
-    check(clean.status == number, f"{case}: exit status {number}", str(clean.status))
-    check(clean.stderr == b"", f"{case}: nothing on standard error", repr(clean.stderr))
-    for run_ in (clean, traced):
-        if not check(run_.stdout.startswith(b"q = "), f"{case}: the prompt, then the report",
-                     repr(run_.stdout)):
-            return
-        try:
-            lines = harness.report_lines(run_.stdout[4:])
-        except AssertionError as e:
-            check(False, f"{case}: report lines end with CR LF", str(e))
-            return
-        m = re.fullmatch(rf"Runtime error {number} at {harness.ADDRESS}", lines[0])
-        if not check(m is not None, f"{case}: first line 'Runtime error {number} at $...'", lines[0]):
-            return
-        check(lines[-1] == "" and "" not in lines[1:-1], f"{case}: one empty line ends the report",
-              str(lines))
-        trace = lines[1:-1]
-        check(len(expected) <= len(trace) <= 17, f"{case}: the fault's line and at most 16 caller lines",
-              str(len(trace)))
-        check(trace[0].startswith(f"  ${m.group(1)}"), f"{case}: the back-trace starts at the failure address",
-              trace[0])
-        check(not any("Surface" in l for l in lines), f"{case}: nothing of the result line")
-        if run_ is traced:
-            address = int(m.group(1), 16)
-            loaded = library.at(traced.bases.get("normlib.dll", 0))
-            check(loaded.contains(address), f"{case}: the failure address lies inside Normlib.dll",
-                  f"{address:#x}, base {loaded.load_base:#x}")
-            found = first_instruction(loaded, address)
-            check(found is not None and found.lstrip("v").startswith(instruction),
-                  f"{case}: the failure address is a {instruction}", str(found))
-            check_backtrace(case, trace, traced.bases, expected)
+    _, traced = runs(case, stdin_bytes)
+    # The lines of the system's own code, then the frames outside it.
+    trace = shape(case, traced, harness.FAULT, number, len(expected) + outer)
+    if trace is None:
+        return
+    address = harness.backtrace_address(trace[0])
+    loaded = library.at(traced.bases.get("normlib.dll", 0))
+    check(loaded.contains(address), f"{case}: the failure address lies inside Normlib.dll",
+          f"{address:#x}, base {loaded.load_base:#x}")
+    found = first_instruction(loaded, address)
+    check(found is not None and found.lstrip("v").startswith(instruction),
+          f"{case}: the failure address is a {instruction}", str(found))
+    check_backtrace(case, trace, traced.bases, expected)
 
 
 run_time_error_case("malformed number 1,5", b"1,5\r\n\r\n", 106, read_line)
 run_time_error_case("empty input", b"", 106, read_line)
 # /dev/full takes no bytes: the flush of the prompt fails (101).
 run_time_error_case("standard output refuses the prompt", b"1\r\n\r\n", 101, prompt_line,
-                    prompt_expected=False, stdout_to="/dev/full")
+                    prompt=b"", stdout_to="/dev/full")
 # A read that fails with an operating-system error other than a broken pipe:
 # standard input is a directory.
 with tempfile.TemporaryDirectory() as folder:

@@ -10,6 +10,10 @@
 //                          end with ExitProcess(N) while loaded; writes nothing
 //                          itself (a driver checks that nothing was written)
 //   host_test --core-bits  writes the bits of the linked core's FNORM(1.5)
+//   host_test --start-routine-state
+//                          whether a thread started while the library is
+//                          loaded enters its start routine under the loading
+//                          thread's values; 77 where the platform resets them
 #include <windows.h>
 
 #include <bit>
@@ -298,12 +302,6 @@ void check_load(const LoadObservation &seen, const HostFpState &chosen, const ch
               static_cast<unsigned long>(entry.mxcsr));
   check(*count == count_before + 1 && attached == chosen,
         "a thread started afterwards receives the loading thread's values at thread attach");
-  if (entry != chosen) {
-    // Wine 8 restores the thread's initial context (x87 027f, MXCSR at power-on)
-    // after the thread notifications, before the start routine.
-    std::printf("      note: the platform reset the state between thread attach and the start "
-                "routine\n");
-  }
 }
 
 // The entry point's return values, called directly as the loader calls it:
@@ -405,9 +403,44 @@ int run_quietly(UINT exit_status) {
   ExitProcess(exit_status); // the library is still loaded: process detach runs now
 }
 
+// Whether a thread started while the library is loaded enters its start
+// routine under the loading thread's values, which the library loads at its
+// thread attach. Wine 8 restores a new thread's initial state after the
+// thread notifications, before the start routine; where the platform does
+// so the check cannot be made: status 77, which ctest reports as skipped.
+int check_start_routine_state() {
+  const HostFpState initial = entry_state_of_new_thread();
+  LoadObservation seen;
+  run_on_new_thread([&] { seen = load_with(first_loader); });
+  if (seen.library == nullptr) {
+    std::printf("FAIL  the library loads\n");
+    return 1;
+  }
+  const HostFpState entry = entry_state_of_new_thread();
+  FreeLibrary(seen.probe);
+  FreeLibrary(seen.library);
+  std::printf("      at its start routine x87 %04x MXCSR %08lx\n", entry.x87_control,
+              static_cast<unsigned long>(entry.mxcsr));
+  if (entry == first_loader) {
+    std::printf("PASS: the start routine runs under the loading thread's values\n");
+    return 0;
+  }
+  if (entry == initial) {
+    std::printf("SKIPPED: the platform resets a new thread's floating-point state after its "
+                "thread notifications\n");
+    return 77;
+  }
+  std::printf("FAIL: the start routine runs under neither the loading thread's values nor a new "
+              "thread's own\n");
+  return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--start-routine-state") == 0) {
+    return check_start_routine_state();
+  }
   if (argc == 3 && std::strcmp(argv[1], "--quiet") == 0) {
     return run_quietly(static_cast<UINT>(std::atoi(argv[2])));
   }

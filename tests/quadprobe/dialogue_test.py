@@ -250,15 +250,26 @@ def blank_lines_before_the_number_bring_no_second_prompt():
 
 
 # Bytes that can never make a number token: no digits, no point, no E and no
-# letters of Inf or Nan. Every token is malformed, so a run ends with the
-# q = 0 line (blanks only) or with a failure; it must never hang or crash.
+# letters of Inf or Nan. The blank skip passes the blanks (every byte up to 32
+# but the end-of-input mark 26); the first other byte ends it, and whatever
+# token follows is malformed.
 NON_NUMBER_BYTES = bytes(b for b in range(256)
                          if not (chr(b).isdigit() or chr(b) in ".eEiInNfFaA"))
+BLANKS = bytes(b for b in range(33) if b != 26)
+NON_BLANKS = bytes(b for b in NON_NUMBER_BYTES if b not in BLANKS)
 
 
-def ends_cleanly(r: harness.Run) -> bool:
-    """The q = 0 line and status 0, or the failure report."""
-    return is_result(r, LINE_0) or is_failure_report(r)
+def is_invalid_input_report(r: harness.Run) -> bool:
+    return is_failure_report(r) and r.stderr.split(b"\r\n")[1] == b"EInOutError: Invalid input"
+
+
+def outcome_is_computed(stdin: bytes, r: harness.Run) -> bool:
+    """Only blanks up to the end of input: the q = 0 line. Anything else (a
+    byte above 32, or the end-of-input mark) ends the blank skip at a token
+    that does not convert: error 106."""
+    if all(b in BLANKS for b in stdin):
+        return is_result(r, LINE_0)
+    return is_invalid_input_report(r)
 
 
 @group("AnyBytes")
@@ -267,11 +278,19 @@ def random_bytes():
     inputs = []
     for _ in range(24):
         length = rng.choice([1, 2, 7, 255, 256, 257, 600, 5000])
-        inputs.append(bytes(rng.choice(NON_NUMBER_BYTES) for _ in range(length)))
+        pool = rng.choice([NON_NUMBER_BYTES, BLANKS, BLANKS])
+        data = bytearray(rng.choice(pool) for _ in range(length))
+        if pool is BLANKS and rng.random() < 0.5:
+            data[rng.randrange(length)] = rng.choice(NON_BLANKS + b"\x1a")
+        inputs.append(bytes(data))
+    # Each byte at the edges of the blanks, alone among blanks.
+    inputs += [b" \t" + bytes([b]) + b"\r\n" for b in (0, 9, 10, 13, 25, 26, 27, 31, 32, 33,
+                                                       126, 127, 128, 160, 255)]
     inputs += [b"\x00" * 300, b"\x1a" * 10, bytes(range(128, 256)) * 3, b"\r" * 513,
                b"\n" * 513, b" " * 4000, b"\x00\r\n\x1a\xff"]
     for stdin, r in zip(inputs, run_all(inputs)):
-        check(ends_cleanly(r), f"{stdin[:24]!r} ({len(stdin)} bytes) ends cleanly", r.describe())
+        check(outcome_is_computed(stdin, r),
+              f"{stdin[:24]!r} ({len(stdin)} bytes) ends as its bytes say", r.describe())
 
 
 @group("AnyBytes")

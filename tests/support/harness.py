@@ -1,9 +1,10 @@
 """Support for the Python tests: running a program under Wine with a bounded
-time, reading the failure reports back (report lines, back-trace lines,
-Wine's loader trace, module layout, addr2line's view of an address, source
-lines by marker), an image's import descriptors as objdump shows them, the
-unpacked release folder and the result line of given bits, and the tally of
-a test script.
+time (also through a Windows parent that reads the whole exit code), reading
+the failure reports back (report lines, back-trace lines, the shape every
+report shares, Wine's loader trace, module layout, addr2line's view of an
+address, source lines by marker), an image's import descriptors as objdump
+shows them, the unpacked release folder and the result line of given bits,
+and the tally of a test script.
 
 Every Wine run gets the environment of scripts/wine-env.sh, read by sourcing
 that fragment as the scripts do. Standard input comes from a pipe fed by a
@@ -471,6 +472,85 @@ def check_backtraces(lines: list[str], modules: list[Module]) -> list[int]:
         if a not in covered:
             assert line == "  $%016X" % a, "outside the system's modules: %r" % line
     return addresses
+
+
+PROMPT = b"q = "
+# The three forms of a failure report: Quadprobe's unhandled-exception report
+# (standard error, status 217), the plain run-time error report (standard
+# error, status N) and the plain fault report (standard output, status N).
+UNHANDLED, RUN_TIME_ERROR, FAULT = "unhandled", "run-time error", "fault"
+
+
+@dataclasses.dataclass(frozen=True)
+class Report:
+    address: int  # the failure or error address of the first line
+    trace: list  # the back-trace lines, the one of that address first
+
+
+def failure_report(run: Run, form: str, *, modules: list, number: Optional[int] = None,
+                   heading: Optional[str] = None, length: Optional[int] = None,
+                   prompt: bytes = PROMPT) -> Report:
+    """Checks what every failure report shares and returns it. The streams:
+    standard output holds `prompt` alone (with a fault report after it), the
+    other stream nothing. The first line: "An unhandled exception occurred
+    at $A:" and then `heading` (class and message), or "Runtime error
+    `number` at $A". The status: 217, or `number`. Then the back-trace lines,
+    each as addr2line describes it in `modules` (check_backtraces), the
+    first at A, exactly `length` of them when given; one empty line ends
+    the report, and no other line is empty."""
+    on_stdout = form == FAULT
+    assert run.stdout.startswith(prompt), run.describe()
+    data = run.stdout[len(prompt):] if on_stdout else run.stderr
+    if on_stdout:
+        assert run.stderr == b"", run.describe()
+    else:
+        assert run.stdout == prompt, run.describe()
+    lines = report_lines(data)
+    if form == UNHANDLED:
+        m = UNHANDLED_FIRST_LINE.fullmatch(lines[0])
+        assert m and lines[1] == heading, (heading, lines[:2])
+        address, trace = int(m.group(1), 16), lines[2:-1]
+    else:
+        m = PLAIN_FIRST_LINE.fullmatch(lines[0])
+        assert m and int(m.group(1)) == number, (number, lines[0])
+        address, trace = int(m.group(2), 16), lines[1:-1]
+    assert lines[-1] == "" and "" not in trace, lines
+    addresses = check_backtraces(trace, modules)
+    assert addresses[0] == address, "the first back-trace line is not at %x: %r" % (address, trace)
+    assert length is None or len(trace) == length, \
+        "%d back-trace lines instead of %s: %r" % (len(trace), length, trace)
+    status = 217 if form == UNHANDLED else number
+    assert run.status == status, "status %d instead of %d" % (run.status, status)
+    return Report(address, trace)
+
+
+def windows_path(path) -> str:
+    """The path of a Unix file as a Windows program under Wine names it."""
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+WINDOWS_EXIT_CODE = re.compile(rb"exit code (\d+)\r\n\Z")
+
+
+def run_for_exit_code(launcher, program, args=(), *, invalid_stdin: bool = False,
+                      **kwargs) -> Run:
+    """A run of `program` through the status launcher (a Windows parent that
+    reads the exit code with GetExitCodeProcess), with the whole exit code
+    as status: a Unix shell under Wine sees only its low 8 bits. With
+    invalid_stdin, the program's standard input is a handle that names
+    nothing. The launcher's own last line is taken off standard output. A
+    run of the program that Wine lost (lost_run) is run once more."""
+    option = ["--invalid-stdin"] if invalid_stdin else []
+    for attempt in (1, 2):
+        r = run(launcher, [*option, windows_path(program), *args], **kwargs)
+        m = WINDOWS_EXIT_CODE.search(r.stdout)
+        assert m, "no exit code from the launcher: " + r.describe()
+        child = dataclasses.replace(r, status=int(m.group(1)), stdout=r.stdout[:m.start()])
+        reason = lost_run(child.status, child.stdout, child.stderr)
+        if attempt == 2 or reason is None:
+            return child
+        print(f"note: Wine lost the run of {os.path.basename(program)} {list(args)} "
+              f"({reason}); running it once more", flush=True)
 
 
 IMPORT_DESCRIPTOR = re.compile(

@@ -36,17 +36,40 @@ __attribute__((noinline)) double CHECKED(double x) {
 }
 
 __attribute__((noinline)) int READ_ZERO(volatile int *p) { return *p; }
+
+// The failures at the bottom of a deep stack: an I/O check that finds an
+// error (the frame-link walk and the raise's caller list start here) and an
+// access violation (the caller list is taken from the fault state).
+__attribute__((noinline)) void FAIL_IO() {
+  console::pending_io_error() = 106;
+  IO_CHECK();
+}
+
+__attribute__((noinline)) void FAIL_ACCESS() { READ_ZERO(nullptr); }
+
+// Recurses `depth` times before `failure`, each level a frame of its own
+// with its frame link, more than the reports' limits of callers.
+__attribute__((noinline)) int DESCEND(int depth, void (*failure)()) {
+  if (depth == 0) { failure(); return 0; } // line:bottom
+  int below = DESCEND(depth - 1, failure); asm volatile("" : "+r"(below)); return below + 1; // line:recurse
+}
 }
 // clang-format on
 
 namespace {
 
-bool scenario_is(const char *name) {
+// The scenario: the last word of the command line.
+const char *scenario() {
   const char *line = GetCommandLineA();
   const char *last = line;
   for (const char *p = line; *p; ++p)
     if (*p == ' ')
       last = p + 1;
+  return last;
+}
+
+bool scenario_is(const char *name) {
+  const char *last = scenario();
   for (; *name; ++name, ++last)
     if (*last != *name)
       return false;
@@ -148,16 +171,34 @@ void make_reports_fault_twice() {
     reports->channel.write = faulting_write;
 }
 
+// The pending I/O error of a scenario "ioN": N, any 16-bit number; 0 for
+// other scenarios.
 std::uint16_t io_error_of_scenario() {
-  const struct {
-    const char *name;
-    std::uint16_t number;
-  } scenarios[] = {{"io106", 106}, {"io7", 7},     {"io232", 232},
-                   {"io1", 1},     {"io204", 204}, {"io150", 150}};
-  for (const auto &s : scenarios)
-    if (scenario_is(s.name))
-      return s.number;
-  return 0;
+  const char *word = scenario();
+  if (word[0] != 'i' || word[1] != 'o')
+    return 0;
+  std::uint32_t number = 0;
+  for (const char *p = word + 2; *p >= '0' && *p <= '9'; ++p)
+    number = number * 10 + static_cast<std::uint32_t>(*p - '0');
+  return static_cast<std::uint16_t>(number);
+}
+
+// Writes how many return addresses Windows' own stack walk finds outward
+// from the program body, its return into the top-level wrapper first: the
+// length of the outer part of every report's caller list. The walk ends at
+// the first zero return address, as the reports' does (Wine's fills the
+// entries after it with whatever lies further up).
+__attribute__((noinline)) void write_outer_frame_count(console::TextStream &out) {
+  void *frames[62];
+  const USHORT captured = RtlCaptureStackBackTrace(0, 62, frames, nullptr);
+  std::uint32_t count = 0;
+  while (count < captured && frames[count] != nullptr)
+    ++count;
+  failure::LineBuffer text;
+  // Not counted: the return into this routine and the one into the body.
+  text.append_decimal(count - 2);
+  text.append(" ");
+  console::write_text(out, text.text(), 0);
 }
 
 } // namespace
@@ -182,6 +223,9 @@ int main() {
   if (scenario_is("controls")) write_control_words(streams.output);
   if (scenario_is("guard")) write_guarded_reads(streams.output);
   if (scenario_is("read-error")) write_read_error(streams.output);
+  if (scenario_is("frames")) write_outer_frame_count(streams.output);
+  if (scenario_is("deep-io")) DESCEND(24, FAIL_IO);
+  if (scenario_is("deep-access")) DESCEND(24, FAIL_ACCESS);
   if (scenario_is("nested")) raise_broken_object();
   if (scenario_is("twice") || scenario_is("twice-io")) make_reports_fault_twice();
   if (scenario_is("twice")) sink = READ_ZERO(nullptr);
