@@ -8,10 +8,12 @@
 // so none is dropped. Returns the steps taken.
 //
 // Included only by the files that instantiate it for one instruction set
-// (see core/density_lanes.h).
+// (see core/density_lanes.h), after the path's core/lanes_<name>.h; each
+// then defines and registers its sweep with UTRAPEZE_DENSITY_SWEEP.
 
 #include <cstdint>
 
+#include "bench/walk_parts.h"
 #include "core/constant_run.h"
 #include "core/density.h"
 #include "core/walk.h"
@@ -85,3 +87,15 @@ UTRAPEZE_LANES_TARGET std::int64_t density_sweep_lanes(double a, double b, doubl
 
 } // namespace
 } // namespace utrapeze::lanes
+
+// density_sweep_<name> for the path WalkPath::<path>, registered before main
+// for density_sweep_of (walk_parts.h).
+#define UTRAPEZE_DENSITY_SWEEP(name, path)                                                         \
+  UTRAPEZE_LANES_TARGET std::int64_t density_sweep_##name(double a, double b) {                    \
+    return utrapeze::lanes::density_sweep_lanes<UTRAPEZE_LANES_VECTORS>(                           \
+        a, b, utrapeze::kIntegrationStep);                                                         \
+  }                                                                                                \
+  namespace {                                                                                      \
+  const bool density_sweep_##name##_registered =                                                   \
+      register_density_sweep(utrapeze::WalkPath::path, density_sweep_##name);                      \
+  }

@@ -1,8 +1,6 @@
-#define UTRAPEZE_LANES_TARGET
-#define UTRAPEZE_LANES_WIDTH 2
+// The densities alone of the sse2 path, for the benchmarks.
+#include "core/lanes_sse2.h"
+// After the path's lane shape:
 #include "bench/density_sweep.h"
-#include "bench/walk_parts.h"
 
-std::int64_t density_sweep_sse2(double a, double b) {
-  return utrapeze::lanes::density_sweep_lanes<8>(a, b, utrapeze::kIntegrationStep);
-}
+UTRAPEZE_DENSITY_SWEEP(sse2, kSse2)

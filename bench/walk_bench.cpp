@@ -12,9 +12,13 @@
 // with the walk of one checkpoint interval. A last one sets the walks that
 // start late, below -9.5 (deep_tail.h), against the walk from -9.5 on the
 // same path, and the late walk with two sums against the same walk with one.
+//
+// With --curve it times instead one call of each row for q from -40 to 40
+// and prints "curve Q ROW NS SPREAD" lines (scripts/performance.py plots them).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -47,13 +51,13 @@ struct Path {
   bool exported; // FNORM itself, on the path it chooses
 };
 
-const std::vector<double> kArguments{1.0,   5.0, -5.0, -9.5,  -20.0, -38.5,
-                                     -39.0, 8.0, 40.0, 1e300, -1e6};
+const std::vector<double> kArguments{1.0,   5.0,   -2.0, -5.0, -9.5,  -20.0,
+                                     -38.5, -39.0, 8.0,  40.0, 1e300, -1e6};
 
 // The arguments of the ratio table: walks that neither settle early, nor
 // start late (below -9.5), nor cross the stretch of zero densities, so that
 // every step is walked.
-const std::vector<double> kRatioArguments{1.0, 5.0, -5.0, -9.5};
+const std::vector<double> kRatioArguments{1.0, 5.0, -2.0, -5.0, -9.5};
 
 // The plain walk ends in reasonable time for these.
 bool has_plain_walk(double q) {
@@ -74,7 +78,7 @@ double plain_steps(double q) {
 }
 
 std::int64_t density_sweep(WalkPath path, double a, double b) {
-  return path == WalkPath::kAvx2 ? density_sweep_avx2(a, b) : density_sweep_sse2(a, b);
+  return density_sweep_of(path)(a, b);
 }
 
 // Where FNORM's walk for q > 0 starts: the last checkpoint at or below q.
@@ -226,15 +230,87 @@ private:
   }
 };
 
+// One call of FNORM or of a path's walk from 0, as PREFIX<path>/q=<q>.
+void register_call(const std::string &prefix, const Path &path, double q,
+                   benchmark::TimeUnit unit) {
+  const WalkPath which = path.path;
+  const bool exported = path.exported;
+  benchmark::RegisterBenchmark((prefix + path.name + "/" + label(q)).c_str(),
+                               [q, which, exported](benchmark::State &state) {
+                                 run_under_probe_mxcsr(state, q, [which, exported](double x) {
+                                   return exported ? FNORM(x) : utrapeze::fnorm_with(which, x);
+                                 });
+                               })
+      ->Unit(unit);
+}
+
+// --curve: one call of the plain walk, of every lane path walking from 0
+// without the checkpoints, of FNORM and of the add chain of q's steps, for
+// each q of curve_arguments(); printed as lines "curve Q ROW NS SPREAD%".
+int run_curve(int argc, char **argv, const std::vector<Path> &paths) {
+  const std::vector<double> arguments = curve_arguments();
+  for (double q : arguments) {
+    benchmark::RegisterBenchmark(("curve/plain/" + label(q)).c_str(), [q](benchmark::State &state) {
+      run_under_probe_mxcsr(state, q, reference::fnorm);
+    })->Unit(benchmark::kMicrosecond);
+    const std::int64_t steps = walk_steps(walk_start(q), walk_end(q));
+    benchmark::RegisterBenchmark(("curve/add chain/" + label(q)).c_str(),
+                                 [steps](benchmark::State &state) {
+                                   run_under_probe_mxcsr(state, 0.0, [steps](double) {
+                                     double term = 1e-6;
+                                     asm volatile("" : "+x"(term));
+                                     return add_chain(term, steps);
+                                   });
+                                 })
+        ->Unit(benchmark::kMicrosecond);
+    for (const Path &path : paths) {
+      register_call("curve/", path, q, benchmark::kMicrosecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  RecordingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\ncost of one call against q (ns, best of the repetitions; spread: slowest over "
+              "fastest)\n");
+  std::vector<std::string> rows{"plain", "add chain"};
+  for (const Path &path : paths) {
+    rows.push_back(path.name);
+  }
+  for (double q : arguments) {
+    for (const std::string &row : rows) {
+      const std::string name = "curve/" + row + "/" + label(q);
+      const auto it = reporter.times_ns.find(name);
+      if (it != reporter.times_ns.end()) {
+        std::printf("curve %g %s %.1f %.1f%%\n", q, row == "add chain" ? "addchain" : row.c_str(),
+                    it->second, 100.0 * (reporter.worst_ns.at(name) / it->second - 1.0));
+      }
+    }
+  }
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   const unsigned saved_mxcsr = _mm_getcsr();
-  std::vector<Path> paths{{"sse2", WalkPath::kSse2, false}};
-  if (utrapeze::cpu_supports_avx2()) {
-    paths.push_back({"avx2", WalkPath::kAvx2, false});
+  utrapeze::detect_cpu_walk_paths();
+  // The lane paths this CPU runs, from the core's list.
+  std::vector<WalkPath> lane_paths;
+  std::vector<Path> paths;
+  for (const WalkPath which : utrapeze::cpu_walk_paths()) {
+    if (which != WalkPath::kPlainScalar) {
+      lane_paths.push_back(which);
+      paths.push_back({utrapeze::walk_path_name(which), which, false});
+    }
   }
   paths.push_back({"FNORM", WalkPath::kPlainScalar, true}); // the path FNORM chooses itself
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--curve") {
+      std::rotate(argv + i, argv + i + 1, argv + argc); // the rest goes to Google Benchmark
+      return run_curve(argc - 1, argv, paths);
+    }
+  }
   for (double q : kArguments) {
     if (has_plain_walk(q)) {
       benchmark::RegisterBenchmark(("plain/" + label(q)).c_str(), [q](benchmark::State &state) {
@@ -242,25 +318,13 @@ int main(int argc, char **argv) {
       })->Unit(benchmark::kMillisecond);
     }
     for (const Path &path : paths) {
-      const WalkPath which = path.path;
-      const bool exported = path.exported;
-      benchmark::RegisterBenchmark(("fnorm/" + std::string(path.name) + "/" + label(q)).c_str(),
-                                   [q, which, exported](benchmark::State &state) {
-                                     run_under_probe_mxcsr(state, q, [which, exported](double x) {
-                                       return exported ? FNORM(x) : utrapeze::fnorm_with(which, x);
-                                     });
-                                   })
-          ->Unit(benchmark::kMillisecond);
+      register_call("fnorm/", path, q, benchmark::kMillisecond);
     }
   }
 
   _mm_setcsr(kProbeMxcsr);
   const WalkPath fast = utrapeze::preferred_walk_path();
   _mm_setcsr(saved_mxcsr);
-  std::vector<WalkPath> lane_paths{WalkPath::kSse2};
-  if (utrapeze::cpu_supports_avx2()) {
-    lane_paths.push_back(WalkPath::kAvx2);
-  }
   // The yardsticks of the ratio table. Each sweep must cover the steps of the
   // walk it stands for.
   const auto register_yardsticks = [&](const std::string &suffix, double a, double b,
@@ -278,7 +342,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "the densities' sweep from %g to %g misses steps of the walk\n", a, b);
         return false;
       }
-      const std::string name = which == WalkPath::kAvx2 ? "avx2" : "sse2";
+      const std::string name = utrapeze::walk_path_name(which);
       benchmark::RegisterBenchmark(("densities/" + name + "/" + suffix).c_str(),
                                    [which, a, b](benchmark::State &state) {
                                      run_under_probe_mxcsr(state, 0.0, [which, a, b](double) {
@@ -388,7 +452,7 @@ int main(int argc, char **argv) {
               "the densities alone\n");
   std::printf("%-10s %-12s %9s %10s %8s %8s %8s %8s\n", "argument", "row", "steps", "ns/step",
               "spread", "/ plain", "/ add", "/ dens");
-  const std::string preferred = fast == WalkPath::kAvx2 ? "avx2" : "sse2";
+  const std::string preferred = utrapeze::walk_path_name(fast);
   for (double q : kRatioArguments) {
     const std::string l = label(q);
     const double steps = plain_steps(q);
@@ -423,10 +487,15 @@ int main(int argc, char **argv) {
     };
     row("plain", "plain/" + l, steps, "", "");
     row("add chain", "addchain/" + l, steps, "", "");
-    row("dens sse2", "densities/sse2/" + l, steps, "addchain/" + l, "");
-    row("dens avx2", "densities/avx2/" + l, steps, "addchain/" + l, "");
-    row("sse2", "fnorm/sse2/" + l, steps, "addchain/" + l, "densities/sse2/" + l);
-    row("avx2", "fnorm/avx2/" + l, steps, "addchain/" + l, "densities/avx2/" + l);
+    for (const WalkPath which : lane_paths) {
+      const std::string name = utrapeze::walk_path_name(which);
+      row(("dens " + name).c_str(), "densities/" + name + "/" + l, steps, "addchain/" + l, "");
+    }
+    for (const WalkPath which : lane_paths) {
+      const std::string name = utrapeze::walk_path_name(which);
+      row(name.c_str(), "fnorm/" + name + "/" + l, steps, "addchain/" + l,
+          "densities/" + name + "/" + l);
+    }
     if (q > 0.0) {
       row("add resumed", "addchain/resumed/" + l, resumed_steps, "", "");
       row("dens resumed", "densities/" + preferred + "/resumed/" + l, resumed_steps,

@@ -3,15 +3,30 @@
 // the densities of a walk alone, per lane path, and a chain of dependent
 // binary64 additions, the cost of adding the trapezoids one by one.
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/walk.h"
 
-// The densities of the lane walk from a to b (a < b, a above
-// -kZeroDensityBound), without trapezoids or sum; returns the steps. The
-// AVX2 one only where the CPU has AVX2.
-std::int64_t density_sweep_sse2(double a, double b);
-std::int64_t density_sweep_avx2(double a, double b);
+// The densities of a lane path's walk from a to b (a < b, a above
+// -kZeroDensityBound), without trapezoids or sum; returns the steps. Each
+// lane path's sweep (bench/density_sweep_<name>.cpp) registers itself before
+// main; run one only where the CPU runs its path.
+using DensitySweep = std::int64_t (*)(double a, double b);
+
+inline DensitySweep &density_sweep_slot(utrapeze::WalkPath path) {
+  static DensitySweep sweeps[utrapeze::kWalkPathCount] = {};
+  return sweeps[static_cast<int>(path)];
+}
+inline bool register_density_sweep(utrapeze::WalkPath path, DensitySweep sweep) {
+  density_sweep_slot(path) = sweep;
+  return true;
+}
+// The path's sweep; nullptr for the plain walk, which has none.
+inline DensitySweep density_sweep_of(utrapeze::WalkPath path) {
+  return density_sweep_slot(path);
+}
 
 // `additions` dependent additions s = s + term, s starting at 0; returns s.
 [[gnu::noinline]] inline double add_chain(double term, std::int64_t additions) {
@@ -32,4 +47,19 @@ inline std::int64_t walk_steps(double a, double b) {
     ++steps;
   }
   return steps;
+}
+
+// The arguments of the cost-per-call curves (--curve), from -40 to 40.
+inline std::vector<double> curve_arguments() {
+  std::vector<double> q;
+  for (int i = -16; i <= 16; ++i) {
+    if (i != 0) {
+      q.push_back(2.5 * i);
+    }
+  }
+  for (double near_zero : {-1.0, -0.5, 0.5, 1.0}) {
+    q.push_back(near_zero);
+  }
+  std::sort(q.begin(), q.end());
+  return q;
 }

@@ -1,21 +1,21 @@
-# The Windows release: what `cmake --install` puts in place and the zip that
-# CPack makes of it, Quadprobe-<version>-win64.zip with one top folder of the
-# same name. Normlib's own files come from normlib/; the programs and the
-# documents from here.
+# The Windows release: what `cmake --install` puts in place, one folder that
+# scripts/make_release.py packs into Quadprobe-<version>-win64.zip. Normlib's
+# own files come from normlib/; the programs and the documents from here.
 install(TARGETS Quadprobe Libprobe RUNTIME DESTINATION bin COMPONENT programs)
-configure_file(${PROJECT_SOURCE_DIR}/docs/release-readme.txt.in
-  ${PROJECT_BINARY_DIR}/release/README.txt @ONLY)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/release/README.txt
-  DESTINATION . COMPONENT documents)
 
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_NAME Quadprobe)
-set(CPACK_PACKAGE_VENDOR "The Quadprobe authors")
-set(CPACK_PACKAGE_FILE_NAME Quadprobe-${PROJECT_VERSION}-win64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-# One archive of everything installed (the programs, normlib and documents
-# components); an install rule added elsewhere lands in the zip too, and the
-# release tests' listing check says so.
-set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
-set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
-include(CPack)
+# The text documents with Windows line ends, CR LF, as Notepad and every
+# Windows editor expect them; the header, the .def, .pc and CMake files keep
+# the repository's LF, as their tools read either.
+set(release_documents ${PROJECT_BINARY_DIR}/release)
+configure_file(${PROJECT_SOURCE_DIR}/docs/release-readme.txt.in ${release_documents}/README.txt
+  @ONLY NEWLINE_STYLE CRLF)
+foreach(document LICENSE CHANGELOG.md)
+  # @ONLY: no @VAR@ in these files, so only the line ends change.
+  configure_file(${PROJECT_SOURCE_DIR}/${document} ${release_documents}/${document}
+    @ONLY NEWLINE_STYLE CRLF)
+endforeach()
+install(FILES ${release_documents}/README.txt ${release_documents}/LICENSE
+  ${release_documents}/CHANGELOG.md DESTINATION . COMPONENT documents)
+# The accuracy page that the header points to, with its plot, as written.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/accuracy.md ${PROJECT_SOURCE_DIR}/docs/accuracy.png
+  DESTINATION docs COMPONENT documents)

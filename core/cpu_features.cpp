@@ -1,4 +1,3 @@
-#include <atomic>
 #include <cpuid.h>
 
 #include "core/walk.h"
@@ -6,40 +5,69 @@
 namespace utrapeze {
 namespace {
 
-bool detect_avx2() {
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
-    return false;
-  }
-  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) {
-    return false;
-  }
-  // The system must save the upper halves of the vector registers (XCR0 bits 1, 2).
-  unsigned xcr0_low = 0, xcr0_high = 0;
-  asm volatile("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
-  if ((xcr0_low & 6u) != 6u) {
-    return false;
-  }
-  if (__get_cpuid_max(0, nullptr) < 7) {
-    return false;
-  }
-  __cpuid_count(7, 0, eax, ebx, ecx, edx);
-  return (ebx & bit_AVX2) != 0;
+constexpr unsigned bit_of(WalkPath path) {
+  return 1u << static_cast<int>(path);
 }
 
-// 0: not yet known, 1: no, 2: yes. Threads that race here compute the same
-// answer, so no lock is needed.
-std::atomic<int> avx2_state{0};
+// XCR0: the system saves the SSE and AVX state (bits 1, 2), and for AVX-512
+// also the opmask registers and both halves of the ZMM registers (bits 5-7).
+constexpr unsigned kXcr0Avx = 0x06;
+constexpr unsigned kXcr0Avx512 = 0xE6;
+
+unsigned detected_path_set() {
+  unsigned paths = bit_of(WalkPath::kPlainScalar) | bit_of(WalkPath::kSse2);
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) {
+    return paths;
+  }
+  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) {
+    return paths;
+  }
+  unsigned xcr0_low = 0, xcr0_high = 0;
+  asm volatile("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+  if ((xcr0_low & kXcr0Avx) != kXcr0Avx || __get_cpuid_max(0, nullptr) < 7) {
+    return paths;
+  }
+  __cpuid_count(7, 0, eax, ebx, ecx, edx);
+  if ((ebx & bit_AVX2) == 0) {
+    return paths;
+  }
+  paths |= bit_of(WalkPath::kAvx2);
+  // The eight-lane code is built for AVX-512F, which includes AVX2.
+  if ((ebx & bit_AVX512F) != 0 && (xcr0_low & kXcr0Avx512) == kXcr0Avx512) {
+    paths |= bit_of(WalkPath::kAvx512);
+  }
+  return paths;
+}
+
+// The paths found by detect_cpu_walk_paths; 0 until it has run (the plain
+// walk's bit is set in every answer).
+unsigned cpu_path_set = 0;
+
+unsigned path_set() {
+  const unsigned kept = cpu_path_set;
+  return kept != 0 ? kept : detected_path_set();
+}
 
 } // namespace
 
-bool cpu_supports_avx2() {
-  int state = avx2_state.load(std::memory_order_relaxed);
-  if (state == 0) {
-    state = detect_avx2() ? 2 : 1;
-    avx2_state.store(state, std::memory_order_relaxed);
+void detect_cpu_walk_paths() {
+  cpu_path_set = detected_path_set();
+}
+
+bool cpu_runs(WalkPath path) {
+  return (path_set() & bit_of(path)) != 0;
+}
+
+WalkPathList cpu_walk_paths() {
+  const unsigned set = path_set();
+  WalkPathList list{{}, 0};
+  for (int p = 0; p < kWalkPathCount; ++p) {
+    if ((set & (1u << p)) != 0) {
+      list.paths[list.count++] = static_cast<WalkPath>(p);
+    }
   }
-  return state == 2;
+  return list;
 }
 
 } // namespace utrapeze

@@ -12,10 +12,13 @@
 // (lanes compute branches they do not take). No operation here can raise
 // invalid, zero-divide or overflow for such arguments.
 //
-// Included only by the file that instantiates it for one instruction set,
-// after defining UTRAPEZE_LANES_TARGET (the function attribute that selects
-// the instruction set) and UTRAPEZE_LANES_WIDTH (N). Everything lives in an
-// unnamed namespace, so the versions of different files never mix.
+// Included only by the files that instantiate it for one instruction set,
+// after the path's core/lanes_<name>.h, which defines UTRAPEZE_LANES_TARGET
+// (the function attribute that selects the instruction set),
+// UTRAPEZE_LANES_WIDTH (N) and UTRAPEZE_LANES_VECTORS (U, vectors a group).
+// The code is the same for every width, so what is said here of its bits
+// holds for each. Everything lives in an unnamed namespace, so the versions
+// of different files never mix.
 
 #include <bit>
 #include <cstdint>
@@ -23,14 +26,15 @@
 
 #include "core/density.h"
 #include "core/exponential.h"
+#include "core/lane_width.h"
 
 namespace utrapeze::lanes {
 namespace {
 
-constexpr int N = UTRAPEZE_LANES_WIDTH;
-typedef double D __attribute__((vector_size(8 * N)));
-typedef std::int64_t I __attribute__((vector_size(8 * N)));
-typedef std::int32_t K __attribute__((vector_size(4 * N)));
+using Width = LaneWidth<UTRAPEZE_LANES_WIDTH>;
+constexpr int N = Width::kWidth;
+using D = Width::D;
+using I = Width::I;
 
 #define UTRAPEZE_EACH(statement)                                                                   \
   _Pragma("GCC unroll 16") for (int u = 0; u < U; ++u) {                                           \
@@ -42,13 +46,23 @@ struct NoTick {
   [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void operator()() {}
 };
 
-// (double)(int)a for |a| < 2^31, lane by lane.
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D truncate(D a) {
-#if UTRAPEZE_LANES_WIDTH == 4
-  return (D)_mm256_round_pd((__m256d)a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-#else
-  return __builtin_convertvector(__builtin_convertvector(a, K), D);
-#endif
+// (double)(int)a for |a| < 2^31, lane by lane: the scalar exponential's k.
+// Every form is exact: rounding toward zero to an integer (vrndscalepd,
+// vroundpd) and the conversion to int32 and back (cvttpd2dq, cvtdq2pd) both
+// give the integer part of a, which a double holds exactly, as the scalar
+// conversion does.
+template <class W>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline typename W::D truncate(typename W::D a) {
+  if constexpr (W::kWidth == 8) {
+    // The masked form with every lane selected: the unmasked one starts from
+    // an undefined vector, which GCC 12 reports as uninitialised.
+    return (typename W::D)_mm512_mask_roundscale_pd((__m512d)a, 0xFF, (__m512d)a,
+                                                    _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  } else if constexpr (W::kWidth == 4) {
+    return (typename W::D)_mm256_round_pd((__m256d)a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  } else {
+    return __builtin_convertvector(__builtin_convertvector(a, typename W::K), typename W::D);
+  }
 }
 
 // The scalar exponential's case limits (exponential.h) as arguments: its
@@ -127,7 +141,7 @@ reduce_lanes(const D (&x)[U], ReducedLanes<U> &out, Tick &tick) {
   if constexpr (Tiny) {
     UTRAPEZE_EACH(out.t[u] = t[u]; out.tiny[u] = t[u] > -kTinyArgument)
   }
-  UTRAPEZE_EACH(k[u] = truncate(argument[u] * kInvLn2 + -0.5))
+  UTRAPEZE_EACH(k[u] = truncate<Width>(argument[u] * kInvLn2 + -0.5))
   // |t| below kKZeroArgument: k = 0; below kKMinusOneArgument: k = -1. With
   // k = 0, hi = t and lo = +0, the general formula below reduces to the
   // scalar k = 0 formula operation for operation (2 - c = -(c - 2) exactly).

@@ -45,8 +45,14 @@ WalkPath chosen_walk_path() {
 } // namespace
 
 LaneSteps lane_steps(WalkPath path) {
-  if (path == WalkPath::kAvx2) {
+  switch (path) {
+  case WalkPath::kAvx512:
+    return {walk_steps_avx512, walk_steps_avx512};
+  case WalkPath::kAvx2:
     return {walk_steps_avx2, walk_steps_avx2};
+  case WalkPath::kPlainScalar:
+  case WalkPath::kSse2:
+    break;
   }
   return {walk_steps_sse2, walk_steps_sse2};
 }
@@ -63,7 +69,7 @@ WalkPath preferred_walk_path() {
   if ((_mm_getcsr() & kFastControlMask) != kFastControlValue) {
     return WalkPath::kPlainScalar;
   }
-  return cpu_supports_avx2() ? WalkPath::kAvx2 : WalkPath::kSse2;
+  return cpu_walk_paths().fastest();
 }
 
 // The checkpoints hold the plain walk's values under round to nearest without
@@ -96,6 +102,7 @@ double walk_with(WalkPath path, double x, double fx, double surface, double b, d
     return walk_steps_scalar(x, fx, surface, b, eps);
   case WalkPath::kSse2:
   case WalkPath::kAvx2:
+  case WalkPath::kAvx512:
     return walk_lane_path(lane_steps(path), x, fx, surface, b, eps);
   }
   return walk_steps_scalar(x, fx, surface, b, eps);

@@ -8,12 +8,14 @@
 // (settled_sum.h).
 //
 // Included only by the file that instantiates it for one instruction set
-// (see density_lanes.h).
+// (see density_lanes.h), which then defines the path's functions with
+// UTRAPEZE_LANE_PATH (at the end of this file).
 
 #include <cstdint>
 
 #include "core/constant_run.h"
 #include "core/density_lanes.h"
+#include "core/sum_pair.h"
 #include "core/walk_step.h"
 
 namespace utrapeze::lanes {
@@ -31,13 +33,17 @@ group_abscissae(double x0, double increment, std::int64_t first, D (&x)[U]) {
   const double base = static_cast<double>(first);
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-#if UTRAPEZE_LANES_WIDTH == 4
-    const D j = D{1.0, 2.0, 3.0, 4.0} + static_cast<double>(u * N);
-#else
-    const D j = D{1.0, 2.0} + static_cast<double>(u * N);
-#endif
+    const D j = Width::from_one() + static_cast<double>(u * N);
     x[u] = x0 + (j + base) * increment;
   }
+}
+
+// The last lane of `last` followed by the first N - 1 lanes of `next`: the
+// densities one step back.
+template <int... Lanes>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D
+shift_in(D last, D next, std::integer_sequence<int, Lanes...>) {
+  return __builtin_shufflevector(last, next, (N - 1 + Lanes)...);
 }
 
 // The trapezoids ((f(j-1) + f(j)) * eps) * 0.5 of a full group; `previous`
@@ -48,12 +54,7 @@ group_trapezoids(const D (&f)[U], double eps, double &previous, D (&t)[U]) {
   D last = D{} + previous;
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    D shifted;
-#if UTRAPEZE_LANES_WIDTH == 4
-    shifted = __builtin_shufflevector(last, f[u], 3, 4, 5, 6);
-#else
-    shifted = __builtin_shufflevector(last, f[u], 1, 2);
-#endif
+    const D shifted = shift_in(last, f[u], Width::LaneIndices{});
     t[u] = ((shifted + f[u]) * eps) * 0.5;
     last = f[u];
   }
@@ -79,7 +80,10 @@ template <int U, class Sum> struct SumTicks {
       add_next();
     }
   }
+  // Unrolled: as a loop, GCC keeps `next` in a register and computes each
+  // trapezoid's place, about ten instructions an addition.
   [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void finish() {
+#pragma GCC unroll 64
     while (next < N * U) {
       add_next();
     }
@@ -237,5 +241,61 @@ walk_steps_lanes(double x, double fx, Sum surface, double b, double eps) {
   return s.surface;
 }
 
+// The densities of `count` finite abscissae, N*U at a time, each group with
+// the selections its magnitudes need, as the walk's runs choose them (for
+// the tests that compare the lanes with the scalar density).
+template <int U>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void lane_densities(const double *x, double *f,
+                                                                        std::int64_t count) {
+  constexpr int kGroup = N * U;
+  for (std::int64_t first = 0; first < count; first += kGroup) {
+    const int filled = count - first < kGroup ? static_cast<int>(count - first) : kGroup;
+    D group[U];
+    double smallest = x[first] < 0.0 ? -x[first] : x[first];
+    double largest = smallest;
+    for (int i = 0; i < kGroup; ++i) {
+      // Lanes past the end repeat the last abscissa.
+      const double a = x[first + (i < filled ? i : filled - 1)];
+      const double magnitude = a < 0.0 ? -a : a;
+      smallest = magnitude < smallest ? magnitude : smallest;
+      largest = magnitude > largest ? magnitude : largest;
+      group[i / N][i % N] = a;
+    }
+    D densities[U];
+    with_selections(smallest, largest,
+                    [&]<bool Tiny, bool SmallK, bool FarOut>() UTRAPEZE_LANES_TARGET {
+                      density_lanes<U, Tiny, SmallK, FarOut>(group, densities);
+                      return true;
+                    });
+    for (int i = 0; i < filled; ++i) {
+      f[first + i] = densities[i / N][i % N];
+    }
+  }
+}
+
 } // namespace
 } // namespace utrapeze::lanes
+
+// The path's walk_steps_<name> (walk.h), with one sum and with two, for the
+// instruction set and lane shape the including file has chosen.
+#define UTRAPEZE_LANE_PATH(name)                                                                   \
+  namespace utrapeze {                                                                             \
+  UTRAPEZE_LANES_TARGET double walk_steps_##name(double x, double fx, double surface, double b,    \
+                                                 double eps) {                                     \
+    return lanes::walk_steps_lanes<UTRAPEZE_LANES_VECTORS>(x, fx, surface, b, eps);                \
+  }                                                                                                \
+  UTRAPEZE_LANES_TARGET SumPair walk_steps_##name(double x, double fx, SumPair surface, double b,  \
+                                                  double eps) {                                    \
+    return lanes::walk_steps_lanes<UTRAPEZE_LANES_VECTORS>(x, fx, surface, b, eps);                \
+  }                                                                                                \
+  }
+
+// The path's lane_densities_<name> (walk.h), in a file of its own so that
+// only the tests link it.
+#define UTRAPEZE_LANE_DENSITIES(name)                                                              \
+  namespace utrapeze {                                                                             \
+  UTRAPEZE_LANES_TARGET void lane_densities_##name(const double *x, double *f,                     \
+                                                   std::int64_t count) {                           \
+    lanes::lane_densities<UTRAPEZE_LANES_VECTORS>(x, f, count);                                    \
+  }                                                                                                \
+  }

@@ -1,17 +1,6 @@
-#include "core/walk.h"
-
-#define UTRAPEZE_LANES_TARGET
-#define UTRAPEZE_LANES_WIDTH 2
+// The sse2 path's walk and lane densities.
+#include "core/lanes_sse2.h"
+// After the path's lane shape:
 #include "core/walk_lanes.h"
 
-namespace utrapeze {
-
-double walk_steps_sse2(double x, double fx, double surface, double b, double eps) {
-  return lanes::walk_steps_lanes<8>(x, fx, surface, b, eps);
-}
-
-SumPair walk_steps_sse2(double x, double fx, SumPair surface, double b, double eps) {
-  return lanes::walk_steps_lanes<8>(x, fx, surface, b, eps);
-}
-
-} // namespace utrapeze
+UTRAPEZE_LANE_PATH(sse2)

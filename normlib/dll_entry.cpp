@@ -4,10 +4,11 @@
 // nothing can fail at attach and nothing is released at detach. What it
 // keeps per process is the floating-point state captured from the loading
 // thread, which it loads into every thread started later, at that thread's
-// attach. Nothing here writes to any stream, and nothing touches the exit
-// status.
+// attach, and the walk paths the CPU runs, found at process attach. Nothing
+// here writes to any stream, and nothing touches the exit status.
 #include <windows.h>
 
+#include "core/walk.h"
 #include "runtime/fp_control.h"
 
 namespace {
@@ -30,6 +31,8 @@ BOOL on_process_detach() {
 }
 
 BOOL on_process_attach() {
+  // Which walk paths the CPU runs, found once here so that fnorm only reads it.
+  utrapeze::detect_cpu_walk_paths();
   default_fp_state = runtime::read_fp_state();
   runtime::load_fp_state(default_fp_state); // same control values, x87 status cleared
   // The library has always left the loading thread on the user's default

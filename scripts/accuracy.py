@@ -16,23 +16,17 @@ import platform
 import subprocess
 import sys
 
+import debian_python
+
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(TOP, "build", "native")
 TOOL = os.path.join(BUILD, "tests", "core", "accuracy", "fnorm_bits")
 DOCS = os.path.join(TOP, "docs")
-SYSTEM_PYTHON = "/usr/bin/python3"
 
 # Matplotlib's font cache goes into the build tree, not the home folder.
 os.environ.setdefault("MPLCONFIGDIR", os.path.join(BUILD, "matplotlib"))
-try:
-    import matplotlib
-    import mpmath
-except ImportError:
-    # Debian's python3-mpmath and python3-matplotlib belong to its own
-    # interpreter; a python3 earlier on PATH may have neither.
-    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON] + sys.argv)
-    raise SystemExit("needs python3-mpmath and python3-matplotlib (scripts/setup.sh installs them)")
+matplotlib, mpmath = debian_python.import_from_debian(
+    "matplotlib", "mpmath", packages="python3-mpmath and python3-matplotlib")
 
 matplotlib.use("Agg")
 import matplotlib.ft2font  # noqa: E402

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the native benchmark of the core and runs it: FNORM and each walk
-# path (SSE2, AVX2) against the plain reference walk, a chain of
-# dependent additions and the densities alone, in ns per step and as ratios
-# (best of 3 repetitions, with their spread). Extra arguments go to Google
-# Benchmark.
+# Builds the native benchmark of the core and runs it: FNORM and each lane
+# path of the walk this CPU runs (SSE2, AVX2, AVX-512) against the plain
+# reference walk, a chain of dependent additions and the densities alone,
+# in ns per step and as ratios (best of 3 repetitions, with their spread).
+# Extra arguments go to Google Benchmark; --curve times instead one call of
+# each path for q from -40 to 40 (scripts/performance.py plots it).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"

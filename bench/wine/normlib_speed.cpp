@@ -4,8 +4,9 @@
 // libNormlib.dll.a, the way a host that includes <normlib.h> binds it.
 //
 // For each q the two results must be bit-identical (exit status 1 if not).
-// In the same alternating rounds it times the walk's SSE2 and AVX2 paths from
-// 0 without the checkpoints (the core compiled into this host), a chain of as
+// In the same alternating rounds it times every lane path of the walk that
+// this CPU runs (the core's list), from 0 without the checkpoints (the core
+// compiled into this host), a chain of as
 // many dependent additions as the walk has steps and the densities of the
 // walk alone per lane path, and prints each one's ns per step as a ratio to
 // the plain walk, the add chain and the densities. fnorm for q > 0 resumes
@@ -18,6 +19,7 @@
 //
 //   normlib_speed.exe           full measurement
 //   normlib_speed.exe --quick   one call of each per q, one round (smoke run)
+//   normlib_speed.exe --curve   also the cost of one call for q from -40 to 40
 //
 // A second table times fnorm for q > 0, which resumes the walk from 0 from
 // its checkpoints (one every 1024 steps), against the walk of 1024 steps
@@ -37,6 +39,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/walk_parts.h"
@@ -45,14 +49,14 @@
 #include "core/density.h"
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
-#include "tests/core/walk_with.h"
 #include "runtime/fp_control.h"
 #include "tests/core/reference_walk.h"
+#include "tests/core/walk_with.h"
 
 namespace {
 
-// Walks of every step: below -9.5 the walk starts late (the last table).
-constexpr double kArguments[] = {1.0, 5.0, -5.0, -9.5};
+// Walks of every step: below -9.5 the walk starts late (the deep-tail table).
+constexpr double kArguments[] = {1.0, 5.0, -2.0, -5.0, -9.5};
 constexpr int kRounds = 5;
 constexpr double kMinimumRoundSeconds = 0.2;
 
@@ -95,14 +99,15 @@ Round timed_round(Function f, double q, std::uint64_t calls, LARGE_INTEGER frequ
 }
 
 // Number of calls that makes one round last at least the minimum time.
-std::uint64_t calibrated_calls(Function f, double q, LARGE_INTEGER frequency) {
+std::uint64_t calibrated_calls(Function f, double q, LARGE_INTEGER frequency,
+                               double minimum_seconds = kMinimumRoundSeconds) {
   std::uint64_t calls = 1;
   for (;;) {
     const double seconds = timed_round(f, q, calls, frequency).seconds;
-    if (seconds >= kMinimumRoundSeconds) {
+    if (seconds >= minimum_seconds) {
       return calls;
     }
-    const double scale = seconds > 0.0 ? 1.2 * kMinimumRoundSeconds / seconds : 100.0;
+    const double scale = seconds > 0.0 ? 1.2 * minimum_seconds / seconds : 100.0;
     calls = std::max(
         calls + 1, static_cast<std::uint64_t>(static_cast<double>(calls) * std::min(scale, 100.0)));
   }
@@ -191,6 +196,42 @@ void checkpoint_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) 
               best_ns[kCases - 1] / best_ns[4]);
 }
 
+// The q being measured, for the parts that need more than q: the steps of its
+// walk, and for q > 0 the last checkpoint at or below q and the steps from it.
+struct Walk {
+  double q;
+  std::int64_t steps;
+  double resumed_from;
+  std::int64_t resumed_steps;
+};
+Walk g_walk{};
+
+double add_chain_of_walk(double q) {
+  return add_chain(q * 1e-6, g_walk.steps);
+}
+double add_chain_resumed(double q) {
+  return add_chain(q * 1e-6, g_walk.resumed_steps);
+}
+// The densities alone and the walk from 0 without the checkpoints of each
+// path, one function per path (the rows hold plain function pointers).
+template <utrapeze::WalkPath Path> double densities_on(double q) {
+  const DensitySweep sweep = density_sweep_of(Path);
+  return static_cast<double>(q < 0.0 ? sweep(q, 0.0) : sweep(0.0, q));
+}
+template <utrapeze::WalkPath Path> [[gnu::noinline]] double walk_on(double q) {
+  return utrapeze::fnorm_with(Path, q);
+}
+template <int... Paths> constexpr auto functions_of(std::integer_sequence<int, Paths...>) {
+  struct Table {
+    Function densities[utrapeze::kWalkPathCount];
+    Function walk[utrapeze::kWalkPathCount];
+  };
+  return Table{{densities_on<static_cast<utrapeze::WalkPath>(Paths)>...},
+               {walk_on<static_cast<utrapeze::WalkPath>(Paths)>...}};
+}
+constexpr auto kPathFunctions =
+    functions_of(std::make_integer_sequence<int, utrapeze::kWalkPathCount>{});
+
 // The late walk of q = -20 (to 0), core compiled into this host: from the
 // first abscissa at or above -start, with two sums (0 and U) or with one.
 double late_walk(utrapeze::WalkPath path, double start, bool two_sums) {
@@ -204,22 +245,24 @@ double late_walk(utrapeze::WalkPath path, double start, bool two_sums) {
   }
   return steps.one_sum(x, fx, 0.0, 0.0, eps);
 }
-// One function per path and walk (the rows hold plain function pointers).
-template <utrapeze::WalkPath Path> [[gnu::noinline]] double fnorm_on(double q) {
-  return utrapeze::fnorm_with(Path, q);
-}
+// One function per lane path and walk (the rows hold plain function pointers).
 template <utrapeze::WalkPath Path, bool Deeper, bool TwoSums>
 [[gnu::noinline]] double late_walk_on(double) {
   return late_walk(
       Path, Deeper ? utrapeze::kDeepTailStarts.deeper : utrapeze::kDeepTailStarts.first, TwoSums);
 }
-template <utrapeze::WalkPath Path> struct LanePathRows {
-  const char *name;
-  Function fnorm = fnorm_on<Path>;
-  Function one_sum = late_walk_on<Path, false, false>;
-  Function two_sums = late_walk_on<Path, false, true>;
-  Function two_sums_deeper = late_walk_on<Path, true, true>;
-};
+template <int... Paths> constexpr auto late_functions_of(std::integer_sequence<int, Paths...>) {
+  struct Table {
+    Function one_sum[utrapeze::kWalkPathCount];
+    Function two_sums[utrapeze::kWalkPathCount];
+    Function two_sums_deeper[utrapeze::kWalkPathCount];
+  };
+  return Table{{late_walk_on<static_cast<utrapeze::WalkPath>(Paths), false, false>...},
+               {late_walk_on<static_cast<utrapeze::WalkPath>(Paths), false, true>...},
+               {late_walk_on<static_cast<utrapeze::WalkPath>(Paths), true, true>...}};
+}
+constexpr auto kLateWalkFunctions =
+    late_functions_of(std::make_integer_sequence<int, utrapeze::kWalkPathCount>{});
 
 // fnorm for q below -9.5, which starts late (deep_tail.h), against
 // fnorm(-9.5), which walks from q itself: Normlib's, then each lane path's
@@ -251,21 +294,23 @@ void deep_tail_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) {
          {"fnorm falls back to -13", -30.522671232692023, fnorm},
          {"fnorm falls back to q", -11.004763514575966, fnorm}},
         false);
-  const auto lane_path_groups = [&](const auto &path) {
-    group({{path.name, first, path.fnorm},
-           {path.name, below_first, path.fnorm},
-           {path.name, -20.0, path.fnorm},
-           {path.name, -38.5, path.fnorm},
-           {path.name, -INFINITY, path.fnorm}},
+  for (const utrapeze::WalkPath path : utrapeze::cpu_walk_paths()) {
+    if (path == utrapeze::WalkPath::kPlainScalar) {
+      continue;
+    }
+    const int p = static_cast<int>(path);
+    const char *name = utrapeze::walk_path_name(path);
+    const Function walk = kPathFunctions.walk[p];
+    group({{name, first, walk},
+           {name, below_first, walk},
+           {name, -20.0, walk},
+           {name, -38.5, walk},
+           {name, -INFINITY, walk}},
           false);
-    group({{path.name, 0.0, path.one_sum},
-           {path.name, 0.0, path.two_sums},
-           {path.name, 0.0, path.two_sums_deeper}},
+    group({{name, 0.0, kLateWalkFunctions.one_sum[p]},
+           {name, 0.0, kLateWalkFunctions.two_sums[p]},
+           {name, 0.0, kLateWalkFunctions.two_sums_deeper[p]}},
           true);
-  };
-  lane_path_groups(LanePathRows<utrapeze::WalkPath::kSse2>{"sse2"});
-  if (utrapeze::cpu_supports_avx2()) {
-    lane_path_groups(LanePathRows<utrapeze::WalkPath::kAvx2>{"avx2"});
   }
   const int count = static_cast<int>(cases.size());
   std::vector<double> best_ns(count);
@@ -296,59 +341,17 @@ void deep_tail_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) {
               "late walks with two sums\n");
 }
 
-// The q being measured, for the parts that need more than q: the steps of its
-// walk, and for q > 0 the last checkpoint at or below q and the steps from it.
-struct Walk {
-  double q;
-  std::int64_t steps;
-  double resumed_from;
-  std::int64_t resumed_steps;
-};
-Walk g_walk{};
-
-double add_chain_of_walk(double q) {
-  return add_chain(q * 1e-6, g_walk.steps);
-}
-double add_chain_resumed(double q) {
-  return add_chain(q * 1e-6, g_walk.resumed_steps);
-}
-double densities_sse2(double q) {
-  return static_cast<double>(q < 0.0 ? density_sweep_sse2(q, 0.0) : density_sweep_sse2(0.0, q));
-}
-double densities_avx2(double q) {
-  return static_cast<double>(q < 0.0 ? density_sweep_avx2(q, 0.0) : density_sweep_avx2(0.0, q));
-}
 double densities_resumed(double q) {
-  return static_cast<double>(utrapeze::preferred_walk_path() == utrapeze::WalkPath::kAvx2
-                                 ? density_sweep_avx2(g_walk.resumed_from, q)
-                                 : density_sweep_sse2(g_walk.resumed_from, q));
-}
-[[gnu::noinline]] double walk_sse2(double q) {
-  return utrapeze::fnorm_with(utrapeze::WalkPath::kSse2, q);
-}
-[[gnu::noinline]] double walk_avx2(double q) {
-  return utrapeze::fnorm_with(utrapeze::WalkPath::kAvx2, q);
+  return static_cast<double>(
+      density_sweep_of(utrapeze::preferred_walk_path())(g_walk.resumed_from, q));
 }
 
-// The rows of the table for one q. Each row's ns per step is compared with
+// One row of the table for each q. Each row's ns per step is compared with
 // that of its yardsticks (-1: none); `result` rows compute fnorm(q) and are
 // checked against the reference bit for bit, `sweep` rows return their steps.
-enum Row {
-  kPlain,
-  kAddChain,
-  kDensitiesSse2,
-  kDensitiesAvx2,
-  kWalkSse2,
-  kWalkAvx2,
-  kAddResumed,
-  kDensitiesResumed,
-  kFnorm,
-  kRows
-};
 struct RowSpec {
-  const char *name;
+  std::string name;
   Function f;
-  bool avx2_only;
   bool positive_only;
   bool resumed; // per step from the last checkpoint (q > 0)
   bool result;
@@ -356,52 +359,87 @@ struct RowSpec {
   int add;
   int densities;
 };
-constexpr RowSpec kRowSpecs[kRows] = {
-    {"plain", reference_fnorm, false, false, false, true, false, -1, -1},
-    {"add chain", add_chain_of_walk, false, false, false, false, false, -1, -1},
-    {"dens sse2", densities_sse2, false, false, false, false, true, kAddChain, -1},
-    {"dens avx2", densities_avx2, true, false, false, false, true, kAddChain, -1},
-    {"sse2", walk_sse2, false, false, false, true, false, kAddChain, kDensitiesSse2},
-    {"avx2", walk_avx2, true, false, false, true, false, kAddChain, kDensitiesAvx2},
-    {"add resumed", add_chain_resumed, false, true, true, false, false, -1, -1},
-    {"dens resumed", densities_resumed, false, true, true, false, true, kAddResumed, -1},
-    {"fnorm", fnorm, false, false, false, true, false, kAddChain, kDensitiesSse2},
+
+// The rows: the plain walk, the add chain, the densities alone of every lane
+// path this CPU runs, those paths' walks, the yardsticks of the stretch from
+// the last checkpoint (q > 0) and fnorm, whose densities are those of the
+// path it takes (set per q).
+struct Rows {
+  std::vector<RowSpec> specs;
+  int plain = 0;
+  int add_chain = 1;
+  int add_resumed = -1;
+  int densities_resumed = -1;
+  int fnorm = -1;
+  int densities_of[utrapeze::kWalkPathCount];
 };
+
+Rows make_rows() {
+  Rows rows;
+  rows.specs.push_back({"plain", reference_fnorm, false, false, true, false, -1, -1});
+  rows.specs.push_back({"add chain", add_chain_of_walk, false, false, false, false, -1, -1});
+  std::vector<utrapeze::WalkPath> lanes;
+  for (const utrapeze::WalkPath path : utrapeze::cpu_walk_paths()) {
+    if (path != utrapeze::WalkPath::kPlainScalar) {
+      lanes.push_back(path);
+    }
+  }
+  for (const utrapeze::WalkPath path : lanes) {
+    rows.densities_of[static_cast<int>(path)] = static_cast<int>(rows.specs.size());
+    rows.specs.push_back({std::string("dens ") + utrapeze::walk_path_name(path),
+                          kPathFunctions.densities[static_cast<int>(path)], false, false, false,
+                          true, rows.add_chain, -1});
+  }
+  for (const utrapeze::WalkPath path : lanes) {
+    rows.specs.push_back({utrapeze::walk_path_name(path),
+                          kPathFunctions.walk[static_cast<int>(path)], false, false, true, false,
+                          rows.add_chain, rows.densities_of[static_cast<int>(path)]});
+  }
+  rows.add_resumed = static_cast<int>(rows.specs.size());
+  rows.specs.push_back({"add resumed", add_chain_resumed, true, true, false, false, -1, -1});
+  rows.densities_resumed = static_cast<int>(rows.specs.size());
+  rows.specs.push_back(
+      {"dens resumed", densities_resumed, true, true, false, true, rows.add_resumed, -1});
+  rows.fnorm = static_cast<int>(rows.specs.size());
+  rows.specs.push_back({"fnorm", fnorm, false, false, true, false, rows.add_chain, -1});
+  return rows;
+}
 
 // Best and worst time per call of each row for q. Rounds of all rows
 // alternate so that a change of machine load touches them alike; every
 // round's result is checked.
-void measure_rows(double q, bool quick, LARGE_INTEGER frequency, bool (&active)[kRows],
-                  double (&best_ns)[kRows], double (&worst_ns)[kRows], bool &all_identical) {
-  std::uint64_t calls[kRows] = {};
-  for (int r = 0; r < kRows; ++r) {
-    best_ns[r] = INFINITY;
-    worst_ns[r] = 0.0;
+void measure_rows(double q, bool quick, LARGE_INTEGER frequency, const Rows &rows,
+                  const std::vector<bool> &active, std::vector<double> &best_ns,
+                  std::vector<double> &worst_ns, bool &all_identical) {
+  const std::size_t count = rows.specs.size();
+  std::vector<std::uint64_t> calls(count, 0);
+  best_ns.assign(count, INFINITY);
+  worst_ns.assign(count, 0.0);
+  for (std::size_t r = 0; r < count; ++r) {
     if (active[r]) {
-      calls[r] = quick ? 1 : calibrated_calls(kRowSpecs[r].f, q, frequency);
+      calls[r] = quick ? 1 : calibrated_calls(rows.specs[r].f, q, frequency);
     }
   }
   for (int round = 0; round < (quick ? 1 : kRounds); ++round) {
     double expected = 0.0;
-    for (int r = 0; r < kRows; ++r) {
+    for (std::size_t r = 0; r < count; ++r) {
       if (!active[r]) {
         continue;
       }
-      const Round m = timed_round(kRowSpecs[r].f, q, calls[r], frequency);
+      const RowSpec &spec = rows.specs[r];
+      const Round m = timed_round(spec.f, q, calls[r], frequency);
       const double ns = 1e9 * m.seconds / static_cast<double>(calls[r]);
       best_ns[r] = std::min(best_ns[r], ns);
       worst_ns[r] = std::max(worst_ns[r], ns);
-      if (r == kPlain) {
+      if (static_cast<int>(r) == rows.plain) {
         expected = m.last_result;
       }
       const auto wanted =
-          kRowSpecs[r].sweep
-              ? static_cast<double>(kRowSpecs[r].resumed ? g_walk.resumed_steps : g_walk.steps)
-              : expected;
-      if ((kRowSpecs[r].result || kRowSpecs[r].sweep) &&
-          bits_of(m.last_result) != bits_of(wanted)) {
+          spec.sweep ? static_cast<double>(spec.resumed ? g_walk.resumed_steps : g_walk.steps)
+                     : expected;
+      if ((spec.result || spec.sweep) && bits_of(m.last_result) != bits_of(wanted)) {
         all_identical = false;
-        std::printf("  MISMATCH (%s): expected %016llX, result %016llX\n", kRowSpecs[r].name,
+        std::printf("  MISMATCH (%s): expected %016llX, result %016llX\n", spec.name.c_str(),
                     static_cast<unsigned long long>(bits_of(wanted)),
                     static_cast<unsigned long long>(bits_of(m.last_result)));
       }
@@ -409,7 +447,7 @@ void measure_rows(double q, bool quick, LARGE_INTEGER frequency, bool (&active)[
   }
 }
 
-void print_ratio(double ns, int yardstick, const double (&per_step)[kRows]) {
+void print_ratio(double ns, int yardstick, const std::vector<double> &per_step) {
   if (yardstick < 0 || !(per_step[yardstick] > 0.0)) {
     std::printf(" %8s", "-");
   } else {
@@ -417,19 +455,70 @@ void print_ratio(double ns, int yardstick, const double (&per_step)[kRows]) {
   }
 }
 
+// --curve: one call of the plain walk, the add chain of q's steps, every
+// lane path walking from 0 without the checkpoints and fnorm, for q from -40
+// to 40, as lines "curve Q ROW NS SPREAD%" (scripts/performance.py plots
+// them); best of 3 alternating rounds of at least 0.03 s.
+void curve(LARGE_INTEGER frequency, const Rows &rows, bool &all_identical) {
+  const std::vector<double> arguments = curve_arguments();
+  std::printf("\ncost of one call against q (ns, best of 3 rounds; spread: slowest over "
+              "fastest)\n");
+  for (const double q : arguments) {
+    g_walk = {q, walk_steps(q < 0.0 ? q : 0.0, q < 0.0 ? 0.0 : q), 0.0, 0};
+    std::vector<int> chosen;
+    for (std::size_t r = 0; r < rows.specs.size(); ++r) {
+      if ((rows.specs[r].result || static_cast<int>(r) == rows.add_chain) &&
+          !rows.specs[r].positive_only) {
+        chosen.push_back(static_cast<int>(r));
+      }
+    }
+    std::vector<std::uint64_t> calls;
+    std::vector<double> best(chosen.size(), INFINITY);
+    std::vector<double> worst(chosen.size(), 0.0);
+    for (int r : chosen) {
+      calls.push_back(calibrated_calls(rows.specs[r].f, q, frequency, 0.03));
+    }
+    for (int round = 0; round < 3; ++round) {
+      double expected = 0.0;
+      for (std::size_t i = 0; i < chosen.size(); ++i) {
+        const Round m = timed_round(rows.specs[chosen[i]].f, q, calls[i], frequency);
+        const double ns = 1e9 * m.seconds / static_cast<double>(calls[i]);
+        best[i] = std::min(best[i], ns);
+        worst[i] = std::max(worst[i], ns);
+        if (chosen[i] == rows.plain) {
+          expected = m.last_result;
+        } else if (rows.specs[chosen[i]].result && bits_of(m.last_result) != bits_of(expected)) {
+          all_identical = false;
+          std::printf("  MISMATCH (%s, q = %g)\n", rows.specs[chosen[i]].name.c_str(), q);
+        }
+      }
+    }
+    for (std::size_t i = 0; i < chosen.size(); ++i) {
+      std::string name = rows.specs[chosen[i]].name;
+      name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+      std::printf("curve %g %s %.1f %.1f%%\n", q, name.c_str(), best[i],
+                  100.0 * (worst[i] / best[i] - 1.0));
+    }
+  }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   bool quick = false;
+  bool with_curve = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--quick") == 0) {
       quick = true;
+    } else if (std::strcmp(argv[i], "--curve") == 0) {
+      with_curve = true;
     } else {
-      std::fprintf(stderr, "usage: normlib_speed [--quick]\n");
+      std::fprintf(stderr, "usage: normlib_speed [--quick] [--curve]\n");
       return 2;
     }
   }
 
+  utrapeze::detect_cpu_walk_paths();
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
 
@@ -445,7 +534,8 @@ int main(int argc, char **argv) {
               "ns/step", "spread", "/ plain", "/ add", "/ dens");
 
   bool all_identical = true;
-  const bool avx2 = utrapeze::cpu_supports_avx2();
+  const Rows rows = make_rows();
+  const std::size_t count = rows.specs.size();
   for (const double q : kArguments) {
     const double a = q < 0.0 ? q : 0.0;
     const double b = q < 0.0 ? 0.0 : q;
@@ -454,42 +544,41 @@ int main(int argc, char **argv) {
       g_walk.resumed_from = utrapeze::last_checkpoint_at_or_below(q).x;
       g_walk.resumed_steps = walk_steps(g_walk.resumed_from, q);
     }
-    bool active[kRows];
-    for (int r = 0; r < kRows; ++r) {
-      active[r] = (avx2 || !kRowSpecs[r].avx2_only) && (q > 0.0 || !kRowSpecs[r].positive_only);
+    std::vector<bool> active(count);
+    for (std::size_t r = 0; r < count; ++r) {
+      active[r] = q > 0.0 || !rows.specs[r].positive_only;
     }
-    double best_ns[kRows];
-    double worst_ns[kRows];
+    std::vector<double> best_ns;
+    std::vector<double> worst_ns;
     const runtime::FpState saved = runtime::read_fp_state();
     runtime::reset_fp_control();
-    const bool preferred_avx2 = utrapeze::preferred_walk_path() == utrapeze::WalkPath::kAvx2;
-    measure_rows(q, quick, frequency, active, best_ns, worst_ns, all_identical);
+    const utrapeze::WalkPath preferred = utrapeze::preferred_walk_path();
+    measure_rows(q, quick, frequency, rows, active, best_ns, worst_ns, all_identical);
     runtime::load_fp_state(saved);
 
-    double per_step[kRows] = {};
-    std::int64_t steps[kRows] = {};
-    for (int r = 0; r < kRows; ++r) {
-      const bool resumed = kRowSpecs[r].resumed || (r == kFnorm && q > 0.0);
+    std::vector<double> per_step(count, -1.0);
+    std::vector<std::int64_t> steps(count, 0);
+    for (std::size_t r = 0; r < count; ++r) {
+      const bool resumed = rows.specs[r].resumed || (static_cast<int>(r) == rows.fnorm && q > 0.0);
       steps[r] = resumed ? g_walk.resumed_steps : g_walk.steps;
       per_step[r] = active[r] ? best_ns[r] / static_cast<double>(steps[r]) : -1.0;
     }
-    for (int r = 0; r < kRows; ++r) {
+    for (std::size_t r = 0; r < count; ++r) {
       if (!active[r]) {
         continue;
       }
-      RowSpec spec = kRowSpecs[r];
-      if (r == kFnorm) {
-        // fnorm takes the AVX2 path where it can; for q > 0 it walks from
+      RowSpec spec = rows.specs[r];
+      if (static_cast<int>(r) == rows.fnorm) {
+        // fnorm takes the fastest path the CPU runs; for q > 0 it walks from
         // the last checkpoint.
-        spec.add = q > 0.0 ? kAddResumed : kAddChain;
-        spec.densities = q > 0.0          ? kDensitiesResumed
-                         : preferred_avx2 ? kDensitiesAvx2
-                                          : kDensitiesSse2;
+        spec.add = q > 0.0 ? rows.add_resumed : rows.add_chain;
+        spec.densities =
+            q > 0.0 ? rows.densities_resumed : rows.densities_of[static_cast<int>(preferred)];
       }
-      std::printf("%8g %-12s %9lld %14.0f %10.3f %7.1f%%", q, spec.name,
+      std::printf("%8g %-12s %9lld %14.0f %10.3f %7.1f%%", q, spec.name.c_str(),
                   static_cast<long long>(steps[r]), best_ns[r], per_step[r],
                   100.0 * (worst_ns[r] / best_ns[r] - 1.0));
-      print_ratio(per_step[r], r == kPlain ? -1 : kPlain, per_step);
+      print_ratio(per_step[r], static_cast<int>(r) == rows.plain ? -1 : rows.plain, per_step);
       print_ratio(per_step[r], spec.add, per_step);
       print_ratio(per_step[r], spec.densities, per_step);
       std::printf("\n");
@@ -502,6 +591,9 @@ int main(int argc, char **argv) {
   runtime::reset_fp_control();
   checkpoint_table(quick, frequency, all_identical);
   deep_tail_table(quick, frequency, all_identical);
+  if (with_curve) {
+    curve(frequency, rows, all_identical);
+  }
   runtime::load_fp_state(saved);
   return all_identical ? 0 : 1;
 }

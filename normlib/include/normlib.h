@@ -2,12 +2,51 @@
  *
  * fnorm(q) is Phi(q), the area under the standard normal density from minus
  * infinity to q, computed by a trapezoid walk at the fixed step 1e-05
- * (100 000 steps per unit of |q|). It runs under the calling thread's
- * floating-point control state: a NaN argument raises invalid-operation, so
- * on a thread that unmasks it the call ends in a structured exception whose
- * address lies inside the library; with it masked, fnorm(NaN) is 0.5.
- * Reentrant; any thread may call it.
+ * (100 000 steps per unit of |q|). Reentrant, no lock, no state: any thread
+ * may call it, also one that existed before the library was loaded.
  *
+ * Results. Within 2e-12 of Phi(q) for |q| <= 5; the error does not shrink
+ * with the tail, so a tail probability has no correct digit beyond
+ * |q| ~ 7.1 (docs/accuracy.md of the release). From q ~ 7.2 on, +inf
+ * included, the result is 0.99999999999925848; below q ~ -8 it is a
+ * rounding residue near 4.9e-13 (4.7e-13 to 5.1e-13), and fnorm(-inf) is
+ * 4.9205084451386940e-13. Neither end reaches 1 or 0.
+ *
+ * Floating point. fnorm computes in SSE2 binary64 under the calling thread's
+ * MXCSR and changes nothing of it but its flags; the x87 control word
+ * (precision, rounding, masks) has no effect. The results above hold for
+ * rounding to nearest without flush-to-zero; another rounding mode changes
+ * them by up to some 1e-10 (fnorm(7.5) rounded up exceeds 1). Exceptions
+ * that the thread unmasks trap inside the library, as a structured
+ * exception that passes through fnorm's frames to the caller's handlers;
+ * with each one alone unmasked:
+ *   invalid       only for a NaN argument (masked: fnorm(NaN) is 0.5);
+ *   overflow      only for q <= -1.3407807929942597e154 (q*q overflows);
+ *   underflow     for 0 < |q| < ~2.1e-154 (q*q*0.5 underflows) and for
+ *                 |q| beyond ~37.3, +-inf included (the areas underflow);
+ *   denormal      for 0 < |q| < ~5.6e-308 (the one area is subnormal), for
+ *                 ~3e-162 < |q| < ~2.1e-154 and for |q| beyond ~37.3;
+ *   precision     for every argument but +-0 and NaN;
+ *   divide-by-0   never.
+ * (Wine reports denormal-operand faults with the underflow code; Windows
+ * reports SSE faults as STATUS_FLOAT_MULTIPLE_TRAPS.)
+ *
+ * Loading. At load the library keeps the loading thread's x87 control word
+ * and MXCSR and gives them to every thread started later, and it sets the
+ * loading thread's locale to the user's default (SetThreadLocale with
+ * GetUserDefaultLCID): a host that chose another thread locale sets it
+ * again after loading. Loading, calling and unloading write nothing.
+ *
+ * Cost, under MXCSR 1F80 or 1900 hex: for q > 0 a table look-up and at most
+ * 1 024 steps; for q <= 0 at most 100 000 steps per unit of |q| down to
+ * q = -38.625 and none beyond. A step costs at most about 3 dependent
+ * binary64 additions (the benchmarks give fnorm's steps in such additions).
+ * With precision, underflow or denormal unmasked, another rounding mode,
+ * flush-to-zero or denormals-are-zero, q > 0 walks from 0 too and a step
+ * costs several times more.
+ *
+ * The library itself carries no version resource; its version is the one
+ * of these macros, the release's name and its CMake and pkg-config files.
  * Link with Normlib.lib (MSVC) or libNormlib.dll.a (mingw-w64), through the
  * CMake package Normlib::Normlib or pkg-config's normlib, or bind at run
  * time: GetProcAddress(module, "fnorm") or ordinal 1.
@@ -15,11 +54,19 @@
 #ifndef NORMLIB_H
 #define NORMLIB_H
 
+#define NORMLIB_VERSION_MAJOR 1
+#define NORMLIB_VERSION_MINOR 0
+#define NORMLIB_VERSION_PATCH 0
+/* 10000 * major + 100 * minor + patch, for #if comparisons. */
+#define NORMLIB_VERSION 10000
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-__declspec(dllimport) double fnorm(double q);
+/* __cdecl is the Windows x64 convention: argument and result in XMM0. It is
+ * named so that a host compiled with another default (/Gv) still links. */
+__declspec(dllimport) double __cdecl fnorm(double q);
 
 #ifdef __cplusplus
 }

@@ -19,7 +19,6 @@
 #include "core/density.h"
 #include "core/walk.h"
 #include "floating_point/control_words.h"
-#include "tests/core/available_walk_paths.h"
 #include "tests/core/bits.h"
 #include "tests/core/walk_with.h"
 
@@ -38,7 +37,7 @@ constexpr unsigned kPowerOn = floating_point::mxcsr_power_on;
 
 std::vector<WalkPath> lane_paths() {
   std::vector<WalkPath> paths;
-  for (WalkPath path : test_paths::available_walk_paths()) {
+  for (WalkPath path : utrapeze::cpu_walk_paths()) {
     if (path != WalkPath::kPlainScalar) {
       paths.push_back(path);
     }

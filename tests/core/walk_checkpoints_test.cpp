@@ -13,11 +13,10 @@
 
 #include "core/utrapeze.h"
 #include "core/walk.h"
-#include "tests/core/walk_with.h"
 #include "floating_point/control_words.h"
-#include "tests/core/available_walk_paths.h"
 #include "tests/core/bits.h"
 #include "tests/core/reference_walk.h"
+#include "tests/core/walk_with.h"
 
 namespace {
 
@@ -170,13 +169,13 @@ TEST(WalkCheckpoints, ResumedWalksGiveThePlainWalksBits) {
   for (double q : arguments_around_checkpoints()) {
     const double expected = plain_fnorm(q);
     for (unsigned control : {saved, floating_point::probe_mxcsr}) {
-      for (WalkPath path : test_paths::available_walk_paths()) {
+      for (WalkPath path : utrapeze::cpu_walk_paths()) {
         _mm_setcsr(control);
         const double result = utrapeze::fnorm_from_checkpoints_with(path, q);
         _mm_setcsr(saved);
         EXPECT_EQ(bits_of(result), bits_of(expected))
-            << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path) << ", MXCSR "
-            << control;
+            << std::hexfloat << "q = " << q << ", path " << utrapeze::walk_path_name(path)
+            << ", MXCSR " << control;
       }
       _mm_setcsr(control);
       const double result = FNORM(q);

@@ -1,6 +1,7 @@
-// Every path of the walk against the plain walk, bit for bit: the scalar
-// walk with and without its early end, the two-lane SSE2 walk and, where the
-// CPU has it, the four-lane AVX2 walk.
+// Every path of the walk that this CPU runs (the core's list) against the
+// plain walk, bit for bit: the scalar walk with and without its early end and
+// the lane walks. WalkPathOnThisCpu names each path once and skips, with the
+// reason, the ones this CPU or system cannot run.
 
 #include "core/walk.h"
 
@@ -12,11 +13,11 @@
 #include <xmmintrin.h>
 
 #include "core/density.h"
-#include "tests/core/walk_with.h"
 #include "floating_point/control_words.h"
-#include "tests/core/available_walk_paths.h"
 #include "tests/core/bits.h"
 #include "tests/core/reference_walk.h"
+#include "tests/core/walk_path_params.h"
+#include "tests/core/walk_with.h"
 
 namespace {
 
@@ -31,16 +32,48 @@ void expect_every_path_matches(double q) {
   const double expected = reference::fnorm(q);
   const unsigned saved = _mm_getcsr();
   for (unsigned control : {saved, floating_point::probe_mxcsr}) {
-    for (WalkPath path : test_paths::available_walk_paths()) {
+    for (WalkPath path : utrapeze::cpu_walk_paths()) {
       _mm_setcsr(control);
       const double result = utrapeze::fnorm_with(path, q);
       _mm_setcsr(saved);
       EXPECT_EQ(bits_of(result), bits_of(expected))
-          << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path) << ", MXCSR "
-          << control;
+          << std::hexfloat << "q = " << q << ", path " << utrapeze::walk_path_name(path)
+          << ", MXCSR " << control;
     }
   }
 }
+
+// Each path by name, skipped with the reason where this CPU or system does
+// not run it: the walks of the benchmark's arguments and a stretch of the far
+// tail, under both control words.
+class WalkPathOnThisCpu : public testing::TestWithParam<WalkPath> {};
+
+TEST_P(WalkPathOnThisCpu, MatchesThePlainWalk) {
+  const WalkPath path = GetParam();
+  SKIP_UNLESS_THIS_CPU_RUNS(path);
+  const unsigned saved = _mm_getcsr();
+  for (double q : {-5.0, -2.0, -0.3, 1.0, 5.0, 7.2}) {
+    const double expected = reference::fnorm(q);
+    for (unsigned control : {saved, floating_point::probe_mxcsr}) {
+      _mm_setcsr(control);
+      const double result = utrapeze::fnorm_with(path, q);
+      _mm_setcsr(saved);
+      EXPECT_EQ(bits_of(result), bits_of(expected))
+          << std::hexfloat << "q = " << q << ", MXCSR " << control;
+    }
+  }
+  const double expected = reference::trapeze_normale(-38.7, -37.4);
+  for (unsigned control : {saved, floating_point::probe_mxcsr}) {
+    _mm_setcsr(control);
+    const double result = utrapeze::trapeze_normale_with(path, -38.7, -37.4);
+    _mm_setcsr(saved);
+    EXPECT_EQ(bits_of(result), bits_of(expected)) << "-38.7 .. -37.4, MXCSR " << control;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, WalkPathOnThisCpu,
+                         testing::ValuesIn(test_paths::every_walk_path(true)),
+                         test_paths::path_name);
 
 // Short walks: tiny arguments, the step's neighbours, the tie region
 // [2^-16, 2^-15) and binade edges of small abscissae, both signs.
@@ -109,10 +142,10 @@ TEST(WalkPaths, GeneralIntervals) {
                                  {-2.5, 3.25},   {-38.7, -38.6}, {6.5, 7.0}};
   for (const auto &interval : intervals) {
     const double expected = reference::trapeze_normale(interval[0], interval[1]);
-    for (WalkPath path : test_paths::available_walk_paths()) {
+    for (WalkPath path : utrapeze::cpu_walk_paths()) {
       EXPECT_EQ(bits_of(utrapeze::trapeze_normale_with(path, interval[0], interval[1])),
                 bits_of(expected))
-          << interval[0] << " .. " << interval[1] << ", path " << static_cast<int>(path);
+          << interval[0] << " .. " << interval[1] << ", path " << utrapeze::walk_path_name(path);
     }
   }
 }
@@ -148,7 +181,8 @@ TEST(WalkPaths, ChoiceFollowsTheControlWord) {
   _mm_setcsr(mxcsr_power_on | mxcsr_round_down);
   const WalkPath rounding_down = utrapeze::preferred_walk_path();
   _mm_setcsr(saved);
-  EXPECT_EQ(fast, utrapeze::cpu_supports_avx2() ? WalkPath::kAvx2 : WalkPath::kSse2);
+  EXPECT_EQ(fast, utrapeze::cpu_walk_paths().fastest());
+  EXPECT_NE(fast, WalkPath::kPlainScalar);
   EXPECT_EQ(underflow_unmasked, WalkPath::kPlainScalar);
   EXPECT_EQ(rounding_down, WalkPath::kPlainScalar);
 }

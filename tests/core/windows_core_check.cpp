@@ -1,12 +1,18 @@
 // Under Wine, the core as the Windows build compiles it: its exponential and
 // the reference walk's own transcription against the table of fdlibm's
-// results; every walk path (the x64 calling convention, its stack alignment,
-// the CPU detection) gives the same bits as the plain scalar walk, under the
-// probe programs' MXCSR, also where the walk from 0 resumes from the
-// checkpoints of the Windows build's table or a walk deep in the left tail
-// starts late, and FNORM takes the fast path; and for the arguments whose
-// walk is short, FNORM gives the bits of the reference walk, which has an
-// exponential of its own. Exit status: the number of mismatches.
+// results; every walk path that this CPU runs (the core's list; the x64
+// calling convention, its stack alignment, the CPU detection) gives the same
+// bits as the plain scalar walk, under the probe programs' MXCSR, also where
+// the walk from 0 resumes from the checkpoints of the Windows build's table
+// or a walk deep in the left tail starts late, and FNORM takes the fastest
+// path; and for the arguments whose walk is short, FNORM gives the bits of
+// the reference walk, which has an exponential of its own. Exit status: the
+// number of mismatches.
+//
+//   core_windows_check             all of it, on every path this CPU runs
+//   core_windows_check --path P    the walks on path P alone (by its name);
+//                                  exit status 77 (skipped) where the CPU
+//                                  or system does not run it
 
 #include <cmath>
 #include <cstdint>
@@ -36,16 +42,42 @@ std::uint64_t bits_of(double x) {
 
 } // namespace
 
-int main() {
-  // The table holds overflowing arguments: checked with every exception
-  // masked, as a thread starts.
+int main(int argc, char **argv) {
+  utrapeze::detect_cpu_walk_paths();
+  utrapeze::WalkPathList paths = utrapeze::cpu_walk_paths();
+  const bool one_path = argc == 3 && std::strcmp(argv[1], "--path") == 0;
+  if (one_path) {
+    paths.count = 0;
+    for (int p = 0; p < utrapeze::kWalkPathCount; ++p) {
+      if (std::strcmp(argv[2], utrapeze::kWalkPathNames[p]) == 0) {
+        paths.paths[paths.count++] = static_cast<WalkPath>(p);
+      }
+    }
+    if (paths.count == 0) {
+      std::printf("no walk path named %s\n", argv[2]);
+      return 2;
+    }
+    if (!utrapeze::cpu_runs(paths.paths[0])) {
+      std::printf("skipped: this CPU or system does not run the %s path (CPUID and XCR0)\n",
+                  argv[2]);
+      return 77;
+    }
+  } else if (argc != 1) {
+    std::printf("usage: core_windows_check [--path NAME]\n");
+    return 2;
+  }
   int mismatches = 0;
-  const auto exp_mismatch = [&](double x, double got, double expected) {
-    std::printf("exp(%a) = %a instead of %a\n", x, got, expected);
-  };
-  mismatches +=
-      exp_reference::mismatches([](double x) { return utrapeze::exponential(x); }, exp_mismatch);
-  mismatches += exp_reference::mismatches([](double x) { return reference::exp(x); }, exp_mismatch);
+  if (!one_path) {
+    // The table holds overflowing arguments: checked with every exception
+    // masked, as a thread starts.
+    const auto exp_mismatch = [&](double x, double got, double expected) {
+      std::printf("exp(%a) = %a instead of %a\n", x, got, expected);
+    };
+    mismatches +=
+        exp_reference::mismatches([](double x) { return utrapeze::exponential(x); }, exp_mismatch);
+    mismatches +=
+        exp_reference::mismatches([](double x) { return reference::exp(x); }, exp_mismatch);
+  }
   _mm_setcsr(floating_point::probe_mxcsr);
   // Below -9.5 the lane paths start late (deep_tail.h); -30.522671232692023
   // falls back to the deeper start.
@@ -58,21 +90,21 @@ int main() {
   const double near_checkpoints[] = {on_checkpoint, std::nextafter(on_checkpoint, 0.0),
                                      std::nextafter(on_checkpoint, 8.0),
                                      std::nextafter(utrapeze::kWalkCheckpoints[1].x, 0.0)};
-  const bool avx2 = utrapeze::cpu_supports_avx2();
   const auto check = [&](double q) {
     const double plain = utrapeze::fnorm_with(WalkPath::kPlainScalar, q);
-    const double results[] = {utrapeze::fnorm_with(WalkPath::kSse2, q),
-                              avx2 ? utrapeze::fnorm_with(WalkPath::kAvx2, q) : plain,
-                              utrapeze::fnorm_from_checkpoints_with(WalkPath::kPlainScalar, q),
-                              utrapeze::fnorm_from_checkpoints_with(WalkPath::kSse2, q),
-                              avx2 ? utrapeze::fnorm_from_checkpoints_with(WalkPath::kAvx2, q)
-                                   : plain,
-                              FNORM(q)};
-    for (double r : results) {
-      if (bits_of(r) != bits_of(plain)) {
-        std::printf("q = %.17g: %.17g instead of %.17g\n", q, r, plain);
+    const auto expect_plain = [&](double result, const char *what, WalkPath path) {
+      if (bits_of(result) != bits_of(plain)) {
+        std::printf("q = %.17g, %s %s: %.17g instead of %.17g\n", q, what,
+                    utrapeze::walk_path_name(path), result, plain);
         ++mismatches;
       }
+    };
+    for (const WalkPath path : paths) {
+      expect_plain(utrapeze::fnorm_with(path, q), "from 0", path);
+      expect_plain(utrapeze::fnorm_from_checkpoints_with(path, q), "from the checkpoints", path);
+    }
+    if (!one_path) {
+      expect_plain(FNORM(q), "FNORM on", utrapeze::preferred_walk_path());
     }
   };
   for (double q : arguments) {
@@ -81,19 +113,28 @@ int main() {
   for (double q : near_checkpoints) {
     check(q);
   }
-  for (double q : {1e-6, 2e-5, 0.3, 1.0, -1.0, 2.5, -5.0, 7.3, near_checkpoints[3]}) {
-    const double walked = reference::fnorm(q);
-    if (bits_of(FNORM(q)) != bits_of(walked)) {
-      std::printf("q = %.17g: FNORM %.17g, reference walk %.17g\n", q, FNORM(q), walked);
+  if (!one_path) {
+    for (double q : {1e-6, 2e-5, 0.3, 1.0, -1.0, 2.5, -5.0, 7.3, near_checkpoints[3]}) {
+      const double walked = reference::fnorm(q);
+      if (bits_of(FNORM(q)) != bits_of(walked)) {
+        std::printf("q = %.17g: FNORM %.17g, reference walk %.17g\n", q, FNORM(q), walked);
+        ++mismatches;
+      }
+    }
+    // FNORM takes the fastest path this CPU runs.
+    const WalkPath fastest = utrapeze::cpu_walk_paths().fastest();
+    if (utrapeze::preferred_walk_path() != fastest || fastest == WalkPath::kPlainScalar) {
+      std::printf("FNORM does not take the fastest path under MXCSR %04X\n",
+                  floating_point::probe_mxcsr);
       ++mismatches;
     }
   }
-  const bool fast = utrapeze::preferred_walk_path() == (avx2 ? WalkPath::kAvx2 : WalkPath::kSse2);
-  if (!fast) {
-    std::printf("FNORM does not take the fast path under MXCSR %04X\n",
-                floating_point::probe_mxcsr);
-    ++mismatches;
+  // Which paths were compared, so that a machine without the wider ones is
+  // visible.
+  std::printf("%d mismatches; paths compared:", mismatches);
+  for (const WalkPath path : paths) {
+    std::printf(" %s", utrapeze::walk_path_name(path));
   }
-  std::printf("%d mismatches (AVX2 %s)\n", mismatches, avx2 ? "tested" : "not available");
+  std::printf("\n");
   return mismatches;
 }

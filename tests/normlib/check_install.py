@@ -35,7 +35,7 @@ with tempfile.TemporaryDirectory() as prefix:
           "the installed library is the built one")
     header = root / "include/normlib.h"
     text = header.read_text() if header.is_file() else ""
-    check('extern "C"' in text and "double fnorm(double q);" in text,
+    check('extern "C"' in text and "double __cdecl fnorm(double q);" in text,
           "the header declares fnorm for C and C++")
     implib = root / "lib/libNormlib.dll.a"
     named = subprocess.run([dlltool, "--identify", str(implib)], capture_output=True, text=True)

@@ -5,11 +5,14 @@ release's Normlib.dll beside them:
 
   msvc        clang-cl and lld-link, MSVC ABI, lib/Normlib.lib, no C runtime
               (kernel32's import library made from a three-line .def);
+  msvc-vectorcall  the same host compiled with /Gv, vectorcall by default:
+              the header's __cdecl keeps the import fnorm, not fnorm@@8;
   cmake       find_package(Normlib CONFIG) and Normlib::Normlib, mingw-w64:
               the package hands over lib/libNormlib.dll.a;
   cmake-msvc  the same package with clang-cl and lld-link, the MSVC host
               above: the package hands over lib/Normlib.lib;
-  pkgconfig   pkg-config --cflags --libs normlib, mingw-w64.
+  pkgconfig   pkg-config --cflags --libs normlib, mingw-w64, in the README's
+              eval form (the unpacked folder's name holds a blank).
 
 Each host must print the bits that the core linked into a test program of
 the build tree gives for FNORM(1.5), and import exactly "fnorm", by name
@@ -25,8 +28,7 @@ import shutil
 import subprocess
 import sys
 
-from harness import check, core_bits, finish, run
-from release_common import imports, release_folder
+from harness import check, core_bits, finish, imports, release_folder, run
 
 kind, objdump, work, version, core_host = sys.argv[1:6]
 tools = dict(arg.split("=", 1) for arg in sys.argv[6:])
@@ -53,12 +55,13 @@ def kernel32_library():
     return build / "kernel32.lib"
 
 
-def build_msvc():
+def build_msvc(*options):
     kernel32 = kernel32_library()
     # clang-cl reads an argument that starts with "/" as an option: paths go
     # after "--" or joined to their option.
     tool(tools["clang-cl"], "--target=x86_64-pc-windows-msvc", "/nologo", "/c", "/O2", "/GS-",
-         "/W4", "/WX", f"/I{root / 'include'}", "/Fohost.obj", "--", here / "msvc_host.c")
+         "/W4", "/WX", *options, f"/I{root / 'include'}", "/Fohost.obj", "--",
+         here / "msvc_host.c")
     tool(tools["lld-link"], "/nologo", "/entry:host_entry", "/subsystem:console", "/nodefaultlib",
          "/out:host.exe", "host.obj", root / "lib" / "Normlib.lib", kernel32)
     return build / "host.exe", {"Normlib.dll", "kernel32.dll"}
@@ -103,14 +106,25 @@ def build_pkgconfig():
     folders = {f[:2]: pathlib.Path(f[2:]).resolve() for f in flags if f[:2] in ("-I", "-L")}
     check(folders == {"-I": root.resolve() / "include", "-L": root.resolve() / "lib"},
           "the flags name the unpacked folder's include/ and lib/", str(flags))
-    trace = tool(tools["cc"], "-O2", "-Wall", "-Wextra", "-Werror", c_host, *flags,
-                 "-Wl,--trace", "-o", "host.exe")
+    # The README's command, with a blank in the folder's name: eval reads
+    # pkg-config's "\ " back as a blank within one word; the plain $(...)
+    # splits the path and the compiler finds no header.
+    env.update(CC=tools["cc"], HOST=str(c_host), PKG_CONFIG=tools["pkg-config"])
+    compile_line = ('"$CC" -O2 -Wall -Wextra -Werror "$HOST" '
+                    '$("$PKG_CONFIG" --cflags --libs normlib) -Wl,--trace -o host.exe')
+    plain = subprocess.run(["bash", "-c", compile_line], cwd=build, env=env,
+                           capture_output=True, text=True)
+    check(" " not in str(root) or plain.returncode != 0,
+          "the plain $(pkg-config ...) breaks at the blank in the path", plain.stderr[-300:])
+    trace = tool("bash", "-c", 'eval "\\"$CC\\" -O2 -Wall -Wextra -Werror \\"$HOST\\" '
+                 '$("$PKG_CONFIG" --cflags --libs normlib) -Wl,--trace -o host.exe"', env=env)
     check(re.search(r"libNormlib\.dll\.a", trace) is not None,
           "the linker takes libNormlib.dll.a for -lNormlib", trace)
     return build / "host.exe", None
 
 
-host, only_libraries = {"msvc": build_msvc, "cmake": build_cmake, "cmake-msvc": build_cmake_msvc,
+host, only_libraries = {"msvc": build_msvc, "msvc-vectorcall": lambda: build_msvc("/Gv"),
+                        "cmake": build_cmake, "cmake-msvc": build_cmake_msvc,
                         "pkgconfig": build_pkgconfig}[kind]()
 shutil.copy(root / "bin" / "Normlib.dll", host.parent / "Normlib.dll")
 

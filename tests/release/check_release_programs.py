@@ -9,8 +9,7 @@ usage: check_release_programs.py WORK_DIR VERSION CORE_HOST
 """
 import sys
 
-from harness import check, core_bits, finish, run
-from release_common import release_folder, result_line
+from harness import check, core_bits, finish, release_folder, result_line, run
 
 work, version, core_host = sys.argv[1:4]
 root = release_folder(work, version)

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Makes the release zip of this build tree with CPack, as scripts/package.sh
-does, and unpacks it into a fresh folder the way a user would: the setup of
-the release tests.
+"""Makes the release of this build tree with scripts/make_release.py, as
+scripts/package.sh does, into WORK_DIR/package (the zip and SHA256SUMS), and
+unpacks it the way a user would into a fresh folder, "WORK_DIR/unpacked
+release", with SHA256SUMS beside it: the setup of the release tests.
 
-usage: make_release_zip.py CPACK CPackConfig.cmake WORK_DIR
+usage: make_release_zip.py BUILD_DIR WORK_DIR
 """
 import pathlib
 import shutil
@@ -11,22 +12,23 @@ import subprocess
 import sys
 import zipfile
 
-from harness import check, finish
+from harness import TOP, check, finish, release_unpacked
 
-cpack, config, work = sys.argv[1:4]
+build, work = sys.argv[1:3]
 work = pathlib.Path(work)
 package_dir = work / "package"
-unpacked = work / "unpacked"
+unpacked = release_unpacked(work)
 for folder in (package_dir, unpacked):
     shutil.rmtree(folder, ignore_errors=True)
 
-made = subprocess.run([cpack, "--config", config, "-B", str(package_dir)], capture_output=True,
-                      text=True)
+made = subprocess.run([sys.executable, str(TOP / "scripts" / "make_release.py"), build,
+                       str(package_dir)], capture_output=True, text=True)
 print(made.stdout, made.stderr, sep="")
 zips = sorted(package_dir.glob("*.zip"))
-if check(made.returncode == 0 and len(zips) == 1, "cpack makes one zip",
+if check(made.returncode == 0 and len(zips) == 1, "make_release.py makes one zip",
          f"{[z.name for z in zips]} (status {made.returncode})"):
     with zipfile.ZipFile(zips[0]) as archive:
         archive.extractall(unpacked)
+    shutil.copy(package_dir / "SHA256SUMS", unpacked / "SHA256SUMS")
     print(f"unpacked {zips[0].name} into {unpacked}")
 finish()

@@ -3,7 +3,8 @@ time (also through a Windows parent that reads the whole exit code), reading
 the failure reports back (report lines, back-trace lines, the shape every
 report shares, Wine's loader trace, module layout, addr2line's view of an
 address, source lines by marker), an image's import descriptors as objdump
-shows them, and the tally of a test script.
+shows them, the unpacked release folder and the result line of given bits,
+and the tally of a test script.
 
 Every Wine run gets the environment of scripts/wine-env.sh, read by sourcing
 that fragment as the scripts do. Standard input comes from a pipe fed by a
@@ -573,6 +574,14 @@ def import_descriptors(headers: str) -> list[dict]:
     } for block in IMPORT_DESCRIPTOR.finditer(section)]
 
 
+def imports(objdump, image) -> dict:
+    """The import descriptors of an image: name -> (time stamp, [[hint, name]])."""
+    text = subprocess.run([objdump, "-p", str(image)], check=True, capture_output=True,
+                          text=True).stdout
+    return {d["name"]: (d["time_stamp"], [member[1:] for member in d["members"]])
+            for d in import_descriptors(text)}
+
+
 def dwarf_attribute(attribute: str) -> re.Pattern:
     """The pattern of an attribute's line in objdump --dwarf=info's text
     ("<offset>  DW_AT_...  : value"): its value, direct or read from
@@ -592,6 +601,29 @@ def source_line_of(path, marker: str) -> int:
                 if (marker.search(text) if isinstance(marker, re.Pattern) else marker in text)]
     assert len(hits) == 1, "%r is on lines %s of %s" % (marker, hits, path)
     return hits[0]
+
+
+# ------------------------------------------------------------- the release
+
+def release_unpacked(work) -> pathlib.Path:
+    """Where the release tests unpack the release zip: a folder whose name
+    holds a blank, as many a Windows user's folders do."""
+    return pathlib.Path(work) / "unpacked release"
+
+
+def release_folder(work, version) -> pathlib.Path:
+    """The top folder of the release zip as the release tests unpack it."""
+    return release_unpacked(work) / f"Quadprobe-{version}-win64"
+
+
+def result_line(bits: str) -> str:
+    """The result line for the double with these bits (16 hexadecimal
+    digits), formatted here: the label, a sign position, 17 significant
+    digits, E, an exponent sign and three exponent digits."""
+    value = struct.unpack(">d", bytes.fromhex(bits))[0]
+    mantissa, exponent = f"{abs(value):.16E}".split("E")
+    sign = "-" if value < 0 else " "
+    return f"Surface = {sign}{mantissa}E{exponent[0]}{exponent[1:].rjust(3, '0')}"
 
 
 # -------------------------------------------------------------------- tally

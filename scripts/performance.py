@@ -1,0 +1,357 @@
+#!/usr/bin/python3
+"""Measures fnorm and its walk paths and writes docs/performance.md and
+docs/performance.png.
+
+Runs both benchmarks RUNS times (default 3) in their full form, the table
+per step against the plain walk, the add chain and the densities alone
+(scripts/bench-native.sh, scripts/bench-wine.sh), and once with --curve, the
+cost of one call for q from -40 to 40. The page's ratios are the medians of
+the runs' within-run ratios, with their range; the plot is the curve run.
+The outputs are kept in build/performance/, and --reuse remakes the page and
+plot from those files without measuring again.
+
+Usage: scripts/performance.py [--runs RUNS] [--reuse]
+"""
+
+import datetime
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+
+import debian_python
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(TOP, "build", "performance")
+DOCS = os.path.join(TOP, "docs")
+
+os.environ.setdefault("MPLCONFIGDIR", os.path.join(TOP, "build", "matplotlib"))
+(matplotlib,) = debian_python.import_from_debian("matplotlib", packages="python3-matplotlib")
+matplotlib.use("Agg")
+import matplotlib.pyplot as plt  # noqa: E402
+
+NATIVE = os.path.join(TOP, "scripts", "bench-native.sh")
+WINE = os.path.join(TOP, "scripts", "bench-wine.sh")
+RATIO_ARGUMENTS = [-38.5, -5.0, -2.0, 1.0, 5.0]
+LANE_PATHS = ["sse2", "avx2", "avx512"]
+
+
+def run_to(name, command):
+    print("running", " ".join(os.path.relpath(c, TOP) if c.startswith(TOP) else c
+                              for c in command), flush=True)
+    result = subprocess.run(command, cwd=TOP, check=True, capture_output=True, text=True)
+    with open(os.path.join(OUT, name), "w", encoding="utf-8") as out:
+        out.write(result.stdout)
+
+
+def measure(runs):
+    os.makedirs(OUT, exist_ok=True)
+    for old in os.listdir(OUT):
+        os.remove(os.path.join(OUT, old))
+    run_to("native-curve.txt", [NATIVE, "--curve", "--benchmark_repetitions=3",
+                                "--benchmark_min_time=0.05"])
+    run_to("wine-curve.txt", [WINE, "--curve"])
+    # The runs of the two programs alternate, so that both see the same hours.
+    for i in range(1, runs + 1):
+        run_to(f"native-{i}.txt", [NATIVE])
+        run_to(f"wine-{i}.txt", [WINE])
+
+
+def read(name):
+    with open(os.path.join(OUT, name), encoding="utf-8") as f:
+        return f.read()
+
+
+def runs_of(prefix):
+    names = sorted(n for n in os.listdir(OUT) if re.match(prefix + r"-\d+\.txt$", n))
+    return [read(n) for n in names]
+
+
+def curve(text):
+    """{row: [(q, ns per call, spread %)]} from the "curve" lines."""
+    rows = {}
+    for line in text.splitlines():
+        parts = line.split()
+        if len(parts) == 5 and parts[0] == "curve":
+            rows.setdefault(parts[2], []).append(
+                (float(parts[1]), float(parts[3]), float(parts[4].rstrip("%"))))
+    return rows
+
+
+def per_step_native(text):
+    """{(q, row): (ns/step, spread, / plain, / add, / dens)} of walk_bench's
+    table per step."""
+    table = {}
+    for line in text.splitlines():
+        m = re.match(r"^q=(\S+)\s+(.+?)\s+(\d+)\s+([\d.]+)\s+([\d.]+)%\s+(\S+)\s+(\S+)\s+(\S+)$",
+                     line)
+        if m:
+            table[(float(m.group(1)), m.group(2))] = (float(m.group(4)), float(m.group(5)),
+                                                      m.group(6), m.group(7), m.group(8))
+    return table
+
+
+def per_step_wine(text):
+    """The same from normlib_speed's table (fnorm named "FNORM" as natively)."""
+    table = {}
+    for line in text.splitlines():
+        m = re.match(r"^\s*(-?[\d.e+]+)\s+(.+?)\s+(\d+)\s+(\d+)\s+([\d.]+)\s+([\d.]+)%"
+                     r"\s+(\S+)\s+(\S+)\s+(\S+)$", line)
+        if m:
+            row = "FNORM" if m.group(2) == "fnorm" else m.group(2)
+            table[(float(m.group(1)), row)] = (float(m.group(5)), float(m.group(6)),
+                                               m.group(7), m.group(8), m.group(9))
+    return table
+
+
+STYLE = {
+    "plain": dict(color="0.45", linestyle="--", label="plain walk (two exponentials a step)"),
+    "addchain": dict(color="0.2", linestyle=":", label="add chain × steps"),
+    "sse2": dict(color="tab:blue", label="SSE2 walk"),
+    "avx2": dict(color="tab:orange", label="AVX2 walk"),
+    "avx512": dict(color="tab:green", label="AVX-512 walk"),
+    "FNORM": dict(color="tab:red", linewidth=2.2, alpha=0.6, label="fnorm"),
+}
+
+
+def plot(native, wine, path):
+    """Top: µs per call against q. Bottom: per call against the add chain
+    of the same q for the lane paths, up to q = 5 (from about 7.17 on the
+    lane walks stop early, so there the ratio says nothing about a step)."""
+    fig, axes = plt.subplots(2, 2, figsize=(12, 8.5), sharex=True, sharey="row",
+                             gridspec_kw={"height_ratios": [3, 2]})
+    for column, (title, rows) in enumerate([("native", native),
+                                            ("Normlib.dll under Wine", wine)]):
+        chain = {q: ns for q, ns, _ in rows.get("addchain", [])}
+        for row, style in STYLE.items():
+            points = sorted(rows.get(row) or rows.get(row.lower()) or [])
+            if not points:
+                continue
+            axes[0][column].plot([p[0] for p in points], [p[1] / 1e3 for p in points],
+                                 marker=".", **style)
+            if row not in ("addchain", "FNORM", "plain"):
+                relative = [(q, ns / chain[q]) for q, ns, _ in points if q in chain and q <= 5]
+                axes[1][column].plot([p[0] for p in relative], [p[1] for p in relative],
+                                     marker=".", **style)
+        axes[0][column].set_yscale("log")
+        axes[0][column].set_title(title)
+        axes[1][column].set_ylim(bottom=0)
+        axes[1][column].set_xlabel("q")
+        axes[1][column].axhline(1.0, color="0.2", linestyle=":")
+        for ax in (axes[0][column], axes[1][column]):
+            ax.grid(True, which="both", alpha=0.3)
+    axes[0][0].set_ylabel("µs per call (best of the repetitions)")
+    axes[1][0].set_ylabel("÷ add chain of the same q")
+    axes[0][0].legend(fontsize=8, loc="lower left")
+    fig.suptitle("Cost of one call against q; the path rows walk from 0 without the checkpoints")
+    fig.tight_layout()
+    fig.savefig(path, dpi=80, metadata={"Software": None})
+
+
+def machine():
+    model = "unknown CPU"
+    with open("/proc/cpuinfo", encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+
+    def version(command):
+        try:
+            out = subprocess.run(command, capture_output=True, text=True, check=True).stdout
+            return out.splitlines()[0].strip()
+        except (OSError, subprocess.CalledProcessError):
+            return "not found"
+
+    return [
+        ("CPU", f"{model}, {os.cpu_count()} logical processors, shared with other builds"),
+        ("system", f"{platform.system()} {platform.release()}"),
+        ("native compiler", version(["g++", "--version"])),
+        ("cross compiler", version(["x86_64-w64-mingw32-g++-posix", "--version"])),
+        ("Wine", version(["wine", "--version"])),
+    ]
+
+
+def summary(tables, key, column):
+    """Median (range) over the runs of one figure of one row: 1 ns/step,
+    2 spread %, 3 plain ÷ row (from the ns/step of both), 4 row ÷ add chain,
+    5 row ÷ its densities."""
+    values = []
+    for table in tables:
+        entry = table.get(key)
+        if entry is None:
+            continue
+        if column == 3:
+            plain = table.get((key[0], "plain"))
+            if plain is None:
+                continue
+            values.append(plain[0] / entry[0])
+            continue
+        value = entry[column - 1]
+        if value == "-":
+            continue
+        values.append(float(value))
+    if not values:
+        return "-"
+    values.sort()
+    median = statistics.median(values)
+    digits = 1 if column in (2, 3) else 2
+    if len(values) == 1:
+        return f"{median:.{digits}f}"
+    return f"{median:.{digits}f} ({values[0]:.{digits}f}–{values[-1]:.{digits}f})"
+
+
+def ratio_table(native, wine):
+    lines = ["| q | | row | ns/step | spread % | plain ÷ row | row ÷ add chain | "
+             "row ÷ its densities |",
+             "|---:|---|---|---:|---:|---:|---:|---:|"]
+    for where, tables in (("native", native), ("Wine", wine)):
+        for q in RATIO_ARGUMENTS:
+            for row in LANE_PATHS + ["FNORM"]:
+                key = (q, row)
+                if all(key not in t for t in tables):
+                    continue
+                name = "fnorm" if row == "FNORM" else row
+                ns = statistics.median(t[key][0] for t in tables if key in t)
+                lines.append(f"| {q:g} | {where} | {name} | {ns:.3f} | "
+                             f"{summary(tables, key, 2)} | {summary(tables, key, 3)} | "
+                             f"{summary(tables, key, 4)} | {summary(tables, key, 5)} |")
+    return lines
+
+
+def density_table(native, wine):
+    lines = ["| q | | " + " | ".join(f"densities {p} ÷ add chain" for p in LANE_PATHS) + " |",
+             "|---:|---|" + "---:|" * len(LANE_PATHS)]
+    for where, tables in (("native", native), ("Wine", wine)):
+        for q in RATIO_ARGUMENTS:
+            cells = [summary(tables, (q, f"dens {p}"), 4) for p in LANE_PATHS]
+            lines.append(f"| {q:g} | {where} | " + " | ".join(cells) + " |")
+    return lines
+
+
+def bounds(native, wine):
+    """Per lane path at q = -5: densities ÷ add chain and walk ÷ densities."""
+    parts = []
+    for path in LANE_PATHS:
+        cells = []
+        for tables in (native, wine):
+            dens = summary(tables, (-5.0, f"dens {path}"), 4).split(" ")[0]
+            walk = summary(tables, (-5.0, path), 5).split(" ")[0]
+            cells.append((dens, walk))
+        parts.append(f"{path} densities {cells[0][0]} / {cells[1][0]} add-chain steps a step, "
+                     f"its walk {cells[0][1]} / {cells[1][1]} times its densities")
+    return "; ".join(parts)
+
+
+def least(tables, q, row):
+    """The smallest ratio to the add chain of a row over the runs."""
+    values = [float(t[(q, row)][3]) for t in tables if (q, row) in t and t[(q, row)][3] != "-"]
+    return f"{min(values):.2f}" if values else "-"
+
+
+def page(native, wine):
+    today = datetime.date.today().isoformat()
+    text = [
+        "# Performance of fnorm",
+        "",
+        "![Cost of one call against q](performance.png)",
+        "",
+        "The cost of one call against q from −40 to 40, natively (left) and through "
+        "`Normlib.dll` under Wine (right), for each walk path this machine runs, walking from 0 "
+        "without the checkpoints, and for fnorm itself, which takes the fastest path and for "
+        "q > 0 resumes from the last checkpoint (at most 1 024 steps, hence its flat line). "
+        "Reference lines: the plain walk (two exponentials a step, -O2 in the same program) and "
+        "a chain of as many dependent binary64 additions as the walk has steps, the cost of "
+        "adding the trapezoids one by one. Each point is the best of the repetitions of one "
+        "run (natively 3 of Google Benchmark's, under Wine 3 alternating rounds of at least "
+        "0.03 s). For q < 0 a call walks about |q|·10<sup>5</sup> steps; below "
+        "−38.625 every density is +0 and that stretch is crossed in closed form, so the lines "
+        "stop rising. For q > 0 the path rows settle at about 7.17, where no later trapezoid "
+        "can change the sum. Bottom: each lane path's call against the add chain of the same q, "
+        "up to q = 5 (the plain walk costs 12 to 40 times the add chain).",
+        "",
+        "## Per step: ratios within each run",
+        "",
+        f"Each figure is a ratio of two rows of the same run (best of its repetitions; spread: "
+        f"slowest repetition over the fastest), the median over {len(native)} runs natively "
+        f"and {len(wine)} under Wine, and in brackets its range over those runs. For q > 0, fnorm's row counts the steps from the "
+        "last checkpoint and is set against the add chain and densities of that stretch; the "
+        "path rows walk from 0.",
+        "",
+    ]
+    text += ratio_table(native, wine)
+    text += [
+        "",
+        "The densities alone (the lane walk's runs, groups and pipeline of its density code, "
+        "one exponential a step, no trapezoids and no sum):",
+        "",
+    ]
+    text += density_table(native, wine)
+    text += [
+        "",
+        "## What bounds each path",
+        "",
+        f"At q = −5 (medians over the runs, native / under Wine): {bounds(native, wine)}.",
+        "",
+        "- **SSE2** (two lanes, 16 steps a group): the densities, several add-chain steps a "
+        "step alone; every one of its 16 additions finds an operation of the density code "
+        "to follow, and what the walk adds is the trapezoids and the run bookkeeping.",
+        "- **AVX2** (four lanes, 24 steps a group): still the densities, about one and a half "
+        "add-chain steps a step alone; the walk adds the trapezoids, the additions woven "
+        "between the exponential's operations (16 of 24 placed, 8 after them, unrolled) and "
+        "the run bookkeeping.",
+        "- **AVX-512** (eight lanes, 32 steps a group): the densities alone cost less than the "
+        "add chain, so the serial sum, one dependent addition a step in walk order (2 cycles "
+        "each on this CPU), is the bound, and what the walk costs above it is instruction "
+        "count and memory traffic. Its steady-state loop for a run that needs none of the "
+        "exponential's selections, read off the disassembly, is 264 instructions a group of "
+        "32 steps, 8.3 a step: the density code and the trapezoids (about 4.4 vector "
+        "operations a step), the 32 additions (16 woven, 16 after the density code, "
+        "unrolled), 17 constants broadcast from memory, and 88 operands in the frame, "
+        "where the pipeline keeps its state (three groups of reduced arguments, 6 KB, more "
+        "than the 32 vector registers hold). In the least disturbed of the runs the walk "
+        f"costs {least(native, -5.0, 'avx512')} (native) and {least(wine, -5.0, 'avx512')} "
+        "(Wine) add-chain steps a step at q = −5. The vector code suffers more than the "
+        "add chain when other work shares the cores, so the ratios rise with the "
+        "load (see the ranges).",
+        "- **fnorm** for q < 0 is the fastest path's walk; for q > 0 it walks at most one "
+        "checkpoint interval after a binary search, so per call it costs a few µs at most.",
+        "",
+        "Every path gives the plain walk's bits (`ctest -R WalkPath`, "
+        "`core_windows_check`). When the walk changes, running the script again "
+        "remakes this page and its plot.",
+        "",
+        "## Machine",
+        "",
+    ]
+    text += [f"- {name}: {value}" for name, value in machine()] + [
+        f"- measured {today}; the machine is shared, so only ratios within one run mean "
+        "anything (its speed drifts by up to 2× within an hour)", "",
+        "Made by `scripts/performance.py` from the outputs of `scripts/bench-native.sh` and "
+        "`scripts/bench-wine.sh`, run alternately, and of one run of each with `--curve` for "
+        "the plot, kept in `build/performance/`; `scripts/performance.py --reuse` remakes "
+        "the page from them.", ""]
+    return "\n".join(text)
+
+
+def main():
+    arguments = sys.argv[1:]
+    runs = 3
+    if "--runs" in arguments:
+        runs = int(arguments[arguments.index("--runs") + 1])
+    if "--reuse" not in arguments:
+        measure(runs)
+    native = [per_step_native(text) for text in runs_of("native")]
+    wine = [per_step_wine(text) for text in runs_of("wine")]
+    os.makedirs(DOCS, exist_ok=True)
+    plot(curve(read("native-curve.txt")), curve(read("wine-curve.txt")),
+         os.path.join(DOCS, "performance.png"))
+    with open(os.path.join(DOCS, "performance.md"), "w", encoding="utf-8") as out:
+        out.write(page(native, wine))
+    print("wrote docs/performance.md and docs/performance.png")
+
+
+if __name__ == "__main__":
+    main()

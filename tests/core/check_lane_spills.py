@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Reads the walks of Normlib.dll back with objdump and checks that they
+touch their stack frames with unaligned vector moves only: the Windows x64
+stack is aligned to 16 bytes, so an aligned move (vmovapd,
+vmovaps, vmovdqa*, vmovntpd, ...) of a ymm or zmm value to or from a stack
+slot would fault wherever the slot is not aligned to 32 or 64 bytes. The
+walks take doubles only, no pointer, so every memory operand of theirs that
+is not %rip-relative (the constants) lies in their own frame; the same holds
+for the routines they call out of line, which get references to that frame
+only. Every walk must be found, and the wide walks must move ymm and zmm
+values to their frames (the spills), so that the check sees what it is
+about.
+
+usage: check_lane_spills.py OBJDUMP Normlib.dll
+"""
+import pathlib
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "support"))
+from harness import check, finish  # noqa: E402
+
+objdump, dll = sys.argv[1:3]
+nm = re.sub(r"objdump(\.exe)?$", r"nm\1", objdump)
+
+ALIGNED_MOVE = re.compile(r"^(v?movap[sd]|vmovdqa(32|64)?|movdqa|v?movntp[sd]|v?movntdq(a)?)$")
+INSTRUCTION = re.compile(r"^\s*[0-9a-f]+:\s+(\S+)\s*(.*)$")
+
+CALL = re.compile(r"<([^>+]+)>$")
+
+
+def instructions_of(symbol):
+    listing = subprocess.run([objdump, "-d", "--no-show-raw-insn", f"--disassemble={symbol}", dll],
+                             check=True, capture_output=True, text=True).stdout
+    return [m.groups() for m in map(INSTRUCTION.match, listing.splitlines()) if m]
+
+
+def frame_operations(instructions):
+    """The instructions with a ymm or zmm register and a memory operand that
+    is not %rip-relative (xmm values may move aligned: the stack is aligned
+    to their 16 bytes)."""
+    return [(mnemonic, operands) for mnemonic, operands in instructions
+            if "(" in operands and "(%rip)" not in operands and re.search(r"%[yz]mm", operands)]
+
+
+# Every walk path's steps routine in the library (the core's walk_steps_<name>).
+symbols = subprocess.run([nm, dll], check=True, capture_output=True, text=True).stdout
+walks = sorted(set(re.findall(r"\b(_ZN8utrapeze\d+walk_steps_\w+Eddddd)\b", symbols)))
+check(len(walks) >= 4, "the walk paths' steps routines are in Normlib.dll", ", ".join(walks))
+
+wide_moves = {"ymm": 0, "zmm": 0}
+for symbol in walks:
+    instructions = instructions_of(symbol)
+    # The walk and the routines it calls out of line (parts of the lane code
+    # that GCC did not inline, the run finder), apart from the stack probe.
+    callees = sorted({m.group(1) for mnemonic, operands in instructions if mnemonic == "call"
+                      for m in [CALL.search(operands)] if m and "chkstk" not in m.group(1)})
+    for routine in [symbol] + callees:
+        frame = frame_operations(instructions if routine == symbol else instructions_of(routine))
+        aligned = [f"{m} {o}" for m, o in frame if ALIGNED_MOVE.match(m)]
+        check(not aligned, f"{routine}: no aligned vector move to or from its frame",
+              "; ".join(aligned[:5]))
+    for register in wide_moves:
+        wide_moves[register] += sum(1 for m, o in frame_operations(instructions)
+                                    if m.startswith("vmov") and f"%{register}" in o)
+
+# The check sees what it is about: the four- and eight-lane walks move their
+# vectors to and from the frame.
+for register, count in wide_moves.items():
+    check(count >= 16, f"the walks move {register} values to and from their frames",
+          f"{count} such moves")
+
+finish()
