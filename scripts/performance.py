@@ -34,7 +34,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 
 NATIVE = os.path.join(TOP, "scripts", "bench-native.sh")
 WINE = os.path.join(TOP, "scripts", "bench-wine.sh")
-RATIO_ARGUMENTS = [-38.5, -5.0, -2.0, 1.0, 5.0]
+RATIO_ARGUMENTS = [-9.5, -5.0, -2.0, 1.0, 5.0]
 LANE_PATHS = ["sse2", "avx2", "avx512"]
 
 
@@ -266,9 +266,9 @@ def page(native, wine):
         "a chain of as many dependent binary64 additions as the walk has steps, the cost of "
         "adding the trapezoids one by one. Each point is the best of the repetitions of one "
         "run (natively 3 of Google Benchmark's, under Wine 3 alternating rounds of at least "
-        "0.03 s). For q < 0 a call walks about |q|·10<sup>5</sup> steps; below "
-        "−38.625 every density is +0 and that stretch is crossed in closed form, so the lines "
-        "stop rising. For q > 0 the path rows settle at about 7.17, where no later trapezoid "
+        "0.03 s). For q < 0 a call walks about |q|·10<sup>5</sup> steps, but below −9.5 "
+        "the lane paths start late, at −9.5, with two sums (README, Deep in the left tail), "
+        "so their lines stay flat there. For q > 0 the path rows settle at about 7.17, where no later trapezoid "
         "can change the sum. Bottom: each lane path's call against the add chain of the same q, "
         "up to q = 5 (the plain walk costs 12 to 40 times the add chain).",
         "",
