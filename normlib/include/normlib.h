@@ -38,12 +38,16 @@
  * again after loading. Loading, calling and unloading write nothing.
  *
  * Cost, under MXCSR 1F80 or 1900 hex: for q > 0 a table look-up and at most
- * 1 024 steps; for q <= 0 at most 100 000 steps per unit of |q| down to
- * q = -38.625 and none beyond. A step costs at most about 3 dependent
- * binary64 additions (the benchmarks give fnorm's steps in such additions).
- * With precision, underflow or denormal unmasked, another rounding mode,
- * flush-to-zero or denormals-are-zero, q > 0 walks from 0 too and a step
- * costs several times more.
+ * 1 024 steps; for -9.5 <= q <= 0 at most 100 000 steps per unit of |q|;
+ * below -9.5 the 950 000 steps from -9.5, and for a few arguments in
+ * 100 000 also a walk from -13 or from q (at most about 6.1 million steps
+ * in all, from q = -38.625 on). A step costs about 1.2 to 2.5 dependent
+ * binary64 additions on CPUs with AVX2 or AVX-512 and 3 to 4.5 with SSE2
+ * alone (the benchmarks give fnorm's steps in such additions).
+ * In any other state (precision, underflow or denormal unmasked, another
+ * rounding mode, flush-to-zero or denormals-are-zero) each step costs
+ * several times more and q < 0 walks from q; with precision unmasked or
+ * another rounding mode q > 0 also walks from 0.
  *
  * The library itself carries no version resource; its version is the one
  * of these macros, the release's name and its CMake and pkg-config files.
