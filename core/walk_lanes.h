@@ -3,9 +3,9 @@
 // with a constant increment (constant_run.h) have known abscissae
 // x + j*increment, so their densities do not wait for one another; the
 // trapezoids are then added to the sum one by one in walk order, as in the
-// plain walk (Sum: one double, or the two sums of sum_pair.h). Every other step (binade crossings,
-// the tie region, the shortened last step) is taken on its own. Ends once the sum has settled
-// (settled_sum.h).
+// plain walk (Sum: one double, or the two sums of sum_pair.h). Every other
+// step (binade crossings, the tie region, the shortened last step) is taken
+// on its own. Ends once the sum has settled (settled_sum.h).
 //
 // Included only by the file that instantiates it for one instruction set
 // (see density_lanes.h), which then defines the path's functions with

@@ -12,8 +12,9 @@ double advance_abscissa(double x, double eps);
 
 // Applies advance_abscissa to x for as long as the step's end is <= target
 // and returns the last abscissa reached (x itself when even the first step
-// would end above target). The late start of deep_tail.h jumps with it too. Requires x <= target < 0 and |target| >= 1,
-// x not NaN, eps a positive normal double with eps < 2^-10.
+// would end above target); the late start of deep_tail.h jumps with it too.
+// Requires x <= target < 0 and |target| >= 1, x not NaN, eps a positive
+// normal double with eps < 2^-10.
 double skip_zero_stretch(double x, double eps, double target);
 
 } // namespace utrapeze
