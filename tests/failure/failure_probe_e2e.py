@@ -38,17 +38,8 @@ modules = {layer: loaded(layer), plain: loaded(plain)}
 assert len(modules[plain]) == 2, "Normlib.dll is not loaded by the plain-form program"
 
 
-def outer_frame_count(program):
-    """How many return addresses Windows' own stack walk finds from the
-    program body's return into the wrapper outward."""
-    run = harness.run(program, ["frames"])
-    m = re.fullmatch(rb"q = (\d+) Surface = done\r\n", run.stdout)
-    assert run.status == 0 and m, run.describe()
-    return int(m.group(1))
-
-
-OUTER = outer_frame_count(layer)
-assert outer_frame_count(plain) == OUTER
+OUTER = harness.outer_frames(layer)
+assert harness.outer_frames(plain) == OUTER
 MAX_CALLERS = 16
 
 

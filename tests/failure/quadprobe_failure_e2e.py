@@ -28,8 +28,7 @@ base = harness.run(program, (), b"1\r\n\r\n", loader_trace=True).bases[
     os.path.basename(program).lower()]
 modules = [harness.Module(program, addr2line, base)]
 # Return addresses from the program body's return into the wrapper outward.
-outer = int(re.fullmatch(rb"q = (\d+) Surface = done\r\n",
-                         harness.run(probe, ["frames"]).stdout).group(1))
+outer = harness.outer_frames(probe)
 
 
 def report(run, class_message, own, prompt=harness.PROMPT):

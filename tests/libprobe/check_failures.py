@@ -35,8 +35,7 @@ read_line = harness.source_line_of(source, "read_real")
 call_line = harness.source_line_of(source, "= fnorm(Q)")
 # Return addresses from the program body's return into the wrapper outward,
 # as Windows' own stack walk finds them in a program with the same start-up.
-outer = int(re.fullmatch(rb"q = (\d+) Surface = done\r\n",
-                         harness.run(probe, ["frames"]).stdout).group(1))
+outer = harness.outer_frames(probe)
 
 
 def first_instruction(module, address):

@@ -34,7 +34,7 @@ import sys
 import tempfile
 import threading
 import time
-from typing import Optional
+from typing import Callable, Optional
 
 TOP = pathlib.Path(__file__).resolve().parents[2]
 WINE_RUN = TOP / "scripts" / "wine-run"
@@ -119,21 +119,29 @@ def lost_run(status: int, stdout: bytes, stderr: bytes) -> Optional[str]:
     return None
 
 
+def once_more_if_lost(attempt: Callable[[], Run], program, args) -> Run:
+    """attempt(), and where Wine lost that run (lost_run), a note saying so
+    and attempt() once more."""
+    result = attempt()
+    reason = lost_run(result.status, result.stdout, result.stderr)
+    if reason is None:
+        return result
+    print(f"note: Wine lost the run of {os.path.basename(program)} {list(args)} "
+          f"({reason}); running it once more", flush=True)
+    return attempt()
+
+
 def run(program: os.PathLike | str, args=(), stdin: Optional[bytes] = b"", *,
         stdin_from=None, stdout_to=None, stderr_to=None, **kwargs) -> Run:
     """Runs a Windows program under Wine (see run_once). A run that Wine
     lost (lost_run) is run once more, and a note says so; that needs both
     streams collected and an input that can be given again (not an open
     descriptor)."""
-    result = run_once(program, args, stdin, stdin_from=stdin_from, stdout_to=stdout_to,
-                      stderr_to=stderr_to, **kwargs)
     if stdout_to is None and stderr_to is None and not isinstance(stdin_from, int):
-        reason = lost_run(result.status, result.stdout, result.stderr)
-        if reason:
-            print(f"note: Wine lost the run of {os.path.basename(program)} {list(args)} "
-                  f"({reason}); running it once more", flush=True)
-            result = run_once(program, args, stdin, stdin_from=stdin_from, **kwargs)
-    return result
+        return once_more_if_lost(
+            lambda: run_once(program, args, stdin, stdin_from=stdin_from, **kwargs), program, args)
+    return run_once(program, args, stdin, stdin_from=stdin_from, stdout_to=stdout_to,
+                    stderr_to=stderr_to, **kwargs)
 
 
 def run_once(program: os.PathLike | str, args=(), stdin: Optional[bytes] = b"", *,
@@ -541,16 +549,27 @@ def run_for_exit_code(launcher, program, args=(), *, invalid_stdin: bool = False
     nothing. The launcher's own last line is taken off standard output. A
     run of the program that Wine lost (lost_run) is run once more."""
     option = ["--invalid-stdin"] if invalid_stdin else []
-    for attempt in (1, 2):
+
+    def child_run() -> Run:
         r = run(launcher, [*option, windows_path(program), *args], **kwargs)
         m = WINDOWS_EXIT_CODE.search(r.stdout)
         assert m, "no exit code from the launcher: " + r.describe()
-        child = dataclasses.replace(r, status=int(m.group(1)), stdout=r.stdout[:m.start()])
-        reason = lost_run(child.status, child.stdout, child.stderr)
-        if attempt == 2 or reason is None:
-            return child
-        print(f"note: Wine lost the run of {os.path.basename(program)} {list(args)} "
-              f"({reason}); running it once more", flush=True)
+        return dataclasses.replace(r, status=int(m.group(1)), stdout=r.stdout[:m.start()])
+
+    return once_more_if_lost(child_run, program, args)
+
+
+OUTER_FRAMES = re.compile(rb"q = (\d+) Surface = done\r\n")
+
+
+def outer_frames(probe) -> int:
+    """How many return addresses Windows' own stack walk finds from the
+    program body's return into the wrapper outward, as the failure test
+    program's `frames` scenario counts them."""
+    r = run(probe, ["frames"])
+    m = OUTER_FRAMES.fullmatch(r.stdout)
+    assert r.status == 0 and m, r.describe()
+    return int(m.group(1))
 
 
 IMPORT_DESCRIPTOR = re.compile(

@@ -4,7 +4,7 @@ each must get. The program's own failures must never pass for a loss.
 
 usage: lost_run_test.py"""
 
-from harness import WINE_CLIENT_ERROR, check, finish, lost_run
+from harness import WINE_CLIENT_ERROR, Run, check, finish, lost_run, once_more_if_lost
 
 RESULT = b"q = Surface =  9.3319279872946925E-001\r\n"
 ASSERTION = (b"Inconsistency detected by ld.so: dl-fini.c: 87: _dl_fini: Assertion "
@@ -32,4 +32,20 @@ for what, status, stdout, stderr, lost in CASES:
     verdict = lost_run(status, stdout, stderr)
     kind = "Wine's loss" if lost else "the program's own"
     check((verdict is not None) == lost, f"{what}: {kind}", str(verdict))
+
+# The rerun: a lost run is run once more, and only once; the program's own
+# outcome is kept as it is.
+LOST, OWN, GOOD = Run(1, b"", b""), Run(1, b"q = ", RUNTIME_ERROR_1), Run(0, RESULT, b"")
+RERUNS = [
+    # (what, outcomes of the attempts in order, the result, attempts made)
+    ("a lost run, then the program's result", [LOST, GOOD], GOOD, 2),
+    ("two lost runs: the second is the test's", [LOST, LOST], LOST, 2),
+    ("the program's own status 1", [OWN, GOOD], OWN, 1),
+    ("a result at once", [GOOD, LOST], GOOD, 1),
+]
+for what, outcomes, result, attempts in RERUNS:
+    left = list(outcomes)
+    got = once_more_if_lost(lambda: left.pop(0), "Probe.exe", [])
+    check(got == result and len(outcomes) - len(left) == attempts, f"rerun: {what}",
+          f"{got.describe()}, {len(outcomes) - len(left)} attempts")
 finish()

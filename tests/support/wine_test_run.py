@@ -2,7 +2,7 @@
 emulator of the Windows build, which runs the C++ test programs.
 
 A run that Wine lost (harness.lost_run: its status and streams alone tell)
-is run once more, and a note on standard error says so; every other
+is run once more, and a note ahead of its output says so; every other
 outcome, a second loss included, is the test's. Both streams are held in
 files until the run is judged and then written out, standard output first.
 Standard input is empty: no test program reads it.
