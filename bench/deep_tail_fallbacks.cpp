@@ -57,8 +57,7 @@ int main(int argc, char **argv) {
   const utrapeze::WalkPath path = utrapeze::preferred_walk_path();
   const utrapeze::LaneSteps steps = utrapeze::lane_steps(path);
   std::printf("%d random q in [-38.6, -start), seed %llu, path %s, deeper start %g\n", count, seed,
-              path == utrapeze::WalkPath::kAvx2 ? "AVX2" : "SSE2",
-              utrapeze::kDeepTailStarts.deeper);
+              utrapeze::walk_path_name(path), utrapeze::kDeepTailStarts.deeper);
   for (const double start : starts) {
     std::mt19937_64 random(seed);
     std::uniform_real_distribution<double> argument(-38.6, -start);

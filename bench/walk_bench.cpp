@@ -296,13 +296,11 @@ int main(int argc, char **argv) {
   const unsigned saved_mxcsr = _mm_getcsr();
   utrapeze::detect_cpu_walk_paths();
   // The lane paths this CPU runs, from the core's list.
-  std::vector<WalkPath> lane_paths;
+  const utrapeze::WalkPathList lanes = utrapeze::cpu_lane_paths();
+  const std::vector<WalkPath> lane_paths(lanes.begin(), lanes.end());
   std::vector<Path> paths;
-  for (const WalkPath which : utrapeze::cpu_walk_paths()) {
-    if (which != WalkPath::kPlainScalar) {
-      lane_paths.push_back(which);
-      paths.push_back({utrapeze::walk_path_name(which), which, false});
-    }
+  for (const WalkPath which : lane_paths) {
+    paths.push_back({utrapeze::walk_path_name(which), which, false});
   }
   paths.push_back({"FNORM", WalkPath::kPlainScalar, true}); // the path FNORM chooses itself
   for (int i = 1; i < argc; ++i) {

@@ -49,6 +49,16 @@ unsigned path_set() {
   return kept != 0 ? kept : detected_path_set();
 }
 
+WalkPathList paths_of(unsigned set) {
+  WalkPathList list{{}, 0};
+  for (int p = 0; p < kWalkPathCount; ++p) {
+    if ((set & (1u << p)) != 0) {
+      list.paths[list.count++] = static_cast<WalkPath>(p);
+    }
+  }
+  return list;
+}
+
 } // namespace
 
 void detect_cpu_walk_paths() {
@@ -60,14 +70,11 @@ bool cpu_runs(WalkPath path) {
 }
 
 WalkPathList cpu_walk_paths() {
-  const unsigned set = path_set();
-  WalkPathList list{{}, 0};
-  for (int p = 0; p < kWalkPathCount; ++p) {
-    if ((set & (1u << p)) != 0) {
-      list.paths[list.count++] = static_cast<WalkPath>(p);
-    }
-  }
-  return list;
+  return paths_of(path_set());
+}
+
+WalkPathList cpu_lane_paths() {
+  return paths_of(path_set() & ~bit_of(WalkPath::kPlainScalar));
 }
 
 } // namespace utrapeze

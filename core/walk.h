@@ -53,6 +53,8 @@ void detect_cpu_walk_paths();
 // The paths this CPU and system run: every path that needs no more than
 // SSE2, and the wider ones their CPU features allow.
 WalkPathList cpu_walk_paths();
+// The same without the plain walk: the lane paths this CPU and system run.
+WalkPathList cpu_lane_paths();
 bool cpu_runs(WalkPath path);
 
 // Requires x < b, neither NaN, fx = density(x), eps = the integration step;

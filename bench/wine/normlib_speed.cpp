@@ -294,10 +294,7 @@ void deep_tail_table(bool quick, LARGE_INTEGER frequency, bool &all_identical) {
          {"fnorm falls back to -13", -30.522671232692023, fnorm},
          {"fnorm falls back to q", -11.004763514575966, fnorm}},
         false);
-  for (const utrapeze::WalkPath path : utrapeze::cpu_walk_paths()) {
-    if (path == utrapeze::WalkPath::kPlainScalar) {
-      continue;
-    }
+  for (const utrapeze::WalkPath path : utrapeze::cpu_lane_paths()) {
     const int p = static_cast<int>(path);
     const char *name = utrapeze::walk_path_name(path);
     const Function walk = kPathFunctions.walk[p];
@@ -378,12 +375,7 @@ Rows make_rows() {
   Rows rows;
   rows.specs.push_back({"plain", reference_fnorm, false, false, true, false, -1, -1});
   rows.specs.push_back({"add chain", add_chain_of_walk, false, false, false, false, -1, -1});
-  std::vector<utrapeze::WalkPath> lanes;
-  for (const utrapeze::WalkPath path : utrapeze::cpu_walk_paths()) {
-    if (path != utrapeze::WalkPath::kPlainScalar) {
-      lanes.push_back(path);
-    }
-  }
+  const utrapeze::WalkPathList lanes = utrapeze::cpu_lane_paths();
   for (const utrapeze::WalkPath path : lanes) {
     rows.densities_of[static_cast<int>(path)] = static_cast<int>(rows.specs.size());
     rows.specs.push_back({std::string("dens ") + utrapeze::walk_path_name(path),

@@ -35,16 +35,6 @@ constexpr unsigned kFlags = floating_point::mxcsr_flags;
 constexpr unsigned kProbeMxcsr = floating_point::probe_mxcsr;
 constexpr unsigned kPowerOn = floating_point::mxcsr_power_on;
 
-std::vector<WalkPath> lane_paths() {
-  std::vector<WalkPath> paths;
-  for (WalkPath path : utrapeze::cpu_walk_paths()) {
-    if (path != WalkPath::kPlainScalar) {
-      paths.push_back(path);
-    }
-  }
-  return paths;
-}
-
 // Random arguments in [low, high), fixed seed.
 std::vector<double> random_arguments(int count, double low, double high, unsigned seed) {
   std::mt19937_64 random(seed);
@@ -130,7 +120,7 @@ Call call_fnorm(WalkPath path, double q, unsigned control) {
 void expect_plain_walk(double q) {
   const Call plain = call_fnorm(WalkPath::kPlainScalar, q, kPowerOn);
   for (unsigned control : {kPowerOn, kProbeMxcsr}) {
-    for (WalkPath path : lane_paths()) {
+    for (WalkPath path : utrapeze::cpu_lane_paths()) {
       const Call fast = call_fnorm(path, q, control);
       EXPECT_EQ(bits_of(fast.result), bits_of(plain.result))
           << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path) << ", MXCSR "
@@ -262,7 +252,7 @@ TEST(DeepTail, RandomArgumentsMeetAtTheFirstStartOnEveryPath) {
       return sum;
     };
     const double expected = late(preferred);
-    for (WalkPath path : lane_paths()) {
+    for (WalkPath path : utrapeze::cpu_lane_paths()) {
       if (path != preferred && i % 8 == 0) {
         ASSERT_EQ(bits_of(late(path)), bits_of(expected))
             << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path);
@@ -294,7 +284,7 @@ TEST(DeepTail, FallbacksKeepThePlainWalksBits) {
                {-11.004763514575966, utrapeze::kDeepTailStarts, DeepTailOutcome::kFullWalk}};
   for (const auto &c : cases) {
     const Call plain = call_fnorm(WalkPath::kPlainScalar, c.q, kProbeMxcsr);
-    for (WalkPath path : lane_paths()) {
+    for (WalkPath path : utrapeze::cpu_lane_paths()) {
       const unsigned saved = _mm_getcsr();
       _mm_setcsr(kProbeMxcsr);
       DeepTailOutcome outcome = DeepTailOutcome::kFirstStart;
@@ -318,7 +308,7 @@ TEST(DeepTail, FallbacksKeepThePlainWalksBits) {
 TEST(DeepTail, TwoSumsStartedEqualEndOnTheOneSumWalk) {
   const double intervals[][2] = {{0.0, 8.0},  {-3.0, 2.5},    {1.0, 1.00001},
                                  {7.0, 40.0}, {-38.6, -37.0}, {-0.3, 1e-3}};
-  for (WalkPath path : lane_paths()) {
+  for (WalkPath path : utrapeze::cpu_lane_paths()) {
     const utrapeze::LaneSteps steps = utrapeze::lane_steps(path);
     for (const auto &interval : intervals) {
       for (double start : {0.0, 0.25}) {
