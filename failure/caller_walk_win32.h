@@ -8,8 +8,9 @@
 namespace failure {
 
 // Steps `context` outward until max_callers (failure_road.h) return
-// addresses are collected or a zero return address is reached. Frames whose stack pointer after the
-// step lies at or below `skip_at_or_below` are passed over. Returns the count.
+// addresses are collected or a zero return address is reached. Frames whose
+// stack pointer after the step lies at or below `skip_at_or_below` are passed
+// over. Returns the count.
 std::uint32_t collect_callers(CONTEXT &context, std::uint64_t skip_at_or_below,
                               std::uint64_t *callers);
 

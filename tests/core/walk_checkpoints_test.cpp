@@ -202,8 +202,15 @@ TEST(WalkCheckpoints, TheWalkFromMinusZeroResumesToo) {
 TEST(WalkCheckpoints, UsedUnderRoundToNearestOnly) {
   const unsigned saved = _mm_getcsr();
   const double arguments[] = {checkpoint_x(98), std::nextafter(checkpoint_x(98), kInf), 2.5};
-  for (unsigned control : {0x9F80u, 0x1FC0u, 0x1100u, 0x1800u, 0x3F80u, 0x5F80u, 0x7F80u}) {
-    const bool nearest = (control & 0x6000) == 0;
+  using namespace floating_point;
+  // Flush-to-zero and denormals-are-zero; precision masked with only the
+  // denormal or the underflow exception masked besides; each directed rounding.
+  for (unsigned control :
+       {mxcsr_power_on | mxcsr_flush_to_zero, mxcsr_power_on | mxcsr_denormals_are_zero,
+        mxcsr_precision_mask | mxcsr_denormal_mask, mxcsr_precision_mask | mxcsr_underflow_mask,
+        mxcsr_power_on | mxcsr_round_down, mxcsr_power_on | mxcsr_round_up,
+        mxcsr_power_on | mxcsr_round_toward_zero}) {
+    const bool nearest = (control & mxcsr_rounding) == 0;
     _mm_setcsr(control);
     const bool apply = utrapeze::checkpoints_apply();
     _mm_setcsr(saved);

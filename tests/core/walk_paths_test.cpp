@@ -157,7 +157,10 @@ TEST(WalkPaths, GeneralIntervals) {
 TEST(WalkPaths, PlainScalarMatchesUnderFlushToZeroAndDenormalsAreZero) {
   const double intervals[][2] = {{-40.0, -37.0}, {37.0, 39.0}, {-38.7, -38.0}, {-40.0, 0.0}};
   const unsigned saved = _mm_getcsr();
-  for (unsigned control : {0x9F80u, 0x1FC0u, 0x9FC0u}) {
+  using namespace floating_point;
+  for (unsigned control :
+       {mxcsr_power_on | mxcsr_flush_to_zero, mxcsr_power_on | mxcsr_denormals_are_zero,
+        mxcsr_power_on | mxcsr_flush_to_zero | mxcsr_denormals_are_zero}) {
     for (const auto &interval : intervals) {
       _mm_setcsr(control);
       const WalkPath chosen = utrapeze::preferred_walk_path();

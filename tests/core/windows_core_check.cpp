@@ -26,6 +26,7 @@
 #include "core/walk.h"
 #include "core/walk_checkpoints.h"
 #include "floating_point/control_words.h"
+#include "tests/core/bits.h"
 #include "tests/core/exp_reference.h"
 #include "tests/core/reference_walk.h"
 #include "tests/core/walk_with.h"
@@ -33,12 +34,6 @@
 namespace {
 
 using utrapeze::WalkPath;
-
-std::uint64_t bits_of(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits;
-}
 
 } // namespace
 
