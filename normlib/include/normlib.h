@@ -62,7 +62,8 @@
 #define NORMLIB_VERSION_MINOR 0
 #define NORMLIB_VERSION_PATCH 0
 /* 10000 * major + 100 * minor + patch, for #if comparisons. */
-#define NORMLIB_VERSION 10000
+#define NORMLIB_VERSION                                                                            \
+  (NORMLIB_VERSION_MAJOR * 10000 + NORMLIB_VERSION_MINOR * 100 + NORMLIB_VERSION_PATCH)
 
 #ifdef __cplusplus
 extern "C" {
