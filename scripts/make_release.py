@@ -55,8 +55,8 @@ def entry(name, stamp, mode):
 
 
 def write_zip(staging, top, zip_path, stamp):
-    paths = sorted(p for p in (staging / top).rglob("*"))
-    names = [(p.relative_to(staging).as_posix() + ("/" if p.is_dir() else ""), p) for p in paths]
+    names = [(p.relative_to(staging).as_posix() + ("/" if p.is_dir() else ""), p)
+             for p in (staging / top).rglob("*")]
     with zipfile.ZipFile(zip_path, "w", compresslevel=9) as archive:
         archive.writestr(entry(f"{top}/", stamp, 0o40755), b"")
         for name, path in sorted(names):
