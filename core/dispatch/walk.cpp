@@ -3,7 +3,6 @@
 #include <xmmintrin.h>
 
 #include "core/dispatch/cpu_features.h"
-#include "core/dispatch/walk_choice_for_tests.h"
 #include "core/dispatch/walk_path_steps.h"
 #include "core/scalar/deep_tail.h"
 #include "core/scalar/density.h"
@@ -39,12 +38,6 @@ double walk_lane_path(LaneSteps steps, double x, double fx, double surface, doub
   return steps.one_sum(x, fx, surface, b, eps);
 }
 
-WalkChoice choice;
-
-WalkPath chosen_walk_path() {
-  return choice.fixed ? choice.path : preferred_walk_path();
-}
-
 } // namespace
 
 LaneSteps lane_steps(WalkPath path) {
@@ -60,14 +53,8 @@ LaneSteps lane_steps(WalkPath path) {
   return {walk_steps_sse2, walk_steps_sse2};
 }
 
-WalkChoice walk_choice() {
-  return choice;
-}
-
-void set_walk_choice(const WalkChoice &walk) {
-  choice = walk;
-}
-
+// The one place where the walk's path is chosen: the fastest path the CPU
+// and system run, where the thread's MXCSR is that of the fast paths.
 WalkPath preferred_walk_path() {
   if ((_mm_getcsr() & kFastControlMask) != kFastControlValue) {
     return WalkPath::kPlainScalar;
@@ -86,10 +73,6 @@ WalkPath preferred_walk_path() {
 // steps that the checkpoints would skip.
 bool checkpoints_apply() {
   return (_mm_getcsr() & kCheckpointControlMask) == kCheckpointControlValue;
-}
-
-bool use_checkpoints() {
-  return (!choice.fixed || choice.checkpoints) && checkpoints_apply();
 }
 
 double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps) {
@@ -112,7 +95,7 @@ double walk_with(WalkPath path, double x, double fx, double surface, double b, d
 }
 
 double walk(double x, double fx, double surface, double b, double eps) {
-  return walk_with(chosen_walk_path(), x, fx, surface, b, eps);
+  return walk_with(preferred_walk_path(), x, fx, surface, b, eps);
 }
 
 // Why resuming gives the plain walk's bits: checkpoint n holds the state
@@ -136,7 +119,7 @@ double walk_up_from_zero_with(WalkPath path, double b) {
 }
 
 double walk_up_from_zero(double b) {
-  return walk_up_from_zero_with(chosen_walk_path(), b);
+  return walk_up_from_zero_with(preferred_walk_path(), b);
 }
 
 } // namespace utrapeze
