@@ -84,6 +84,24 @@ function(qp_walk_path_names out_var)
   set(${out_var} ${qp_walk_path_list_names} PARENT_SCOPE)
 endfunction()
 
+# The names of the lane paths (every path but the plain walk) and of the
+# certified ones among them, in the list's order.
+function(qp_walk_path_kinds lanes_var certified_var)
+  qp_read_walk_path_list()
+  set(lanes "")
+  set(certified "")
+  foreach(name IN LISTS qp_walk_path_list_names)
+    if(NOT qp_walk_path_list_ops_${name} STREQUAL "-")
+      list(APPEND lanes ${name})
+      if(NOT qp_walk_path_list_exact_${name} STREQUAL name)
+        list(APPEND certified ${name})
+      endif()
+    endif()
+  endforeach()
+  set(${lanes_var} ${lanes} PARENT_SCOPE)
+  set(${certified_var} ${certified} PARENT_SCOPE)
+endfunction()
+
 # The header of an operations type: core/lanes/ops_<name>.h, its name in
 # lower case without "Ops", words joined by "_" (Avx512DqOps: ops_avx512_dq.h).
 function(qp_walk_ops_header ops out_var)

@@ -1,4 +1,11 @@
 #pragma once
+// core/dispatch/: the walk's entry below the module. The path list
+// (walk_path_list.h) with the names, needs, declarations and translation
+// units derived from it, the CPU features and their detection
+// (cpu_features.h), and the walk itself (this file): the choice of path, the
+// zero stretch and the late start before the path's steps, the resumption
+// from the checkpoints.
+//
 // The trapezoid walk of the integration, apart from its entry checks: from the
 // abscissa x, whose density fx the caller has already evaluated, up to b with
 // the step eps. Every path returns the sum that the plain walk (one step of
