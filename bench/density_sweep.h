@@ -84,10 +84,9 @@ template <class Ops> std::int64_t density_sweep(double a, double b) {
       ++steps;
       continue;
     }
-    const double last =
-        x + static_cast<double>(run.steps + kLanes<Ops> * kVectors) * run.increment;
+    const double last = x + static_cast<double>(run.steps + kLanes<Ops> * kVectors) * run.increment;
     with_selections(x, last, [&]<bool Tiny, bool SmallK, bool FarOut>() {
-      return Ops::run([x, run]() __attribute__((always_inline)) {
+      return Ops::run([ x, run ]() __attribute__((always_inline)) {
         run_densities<Ops, kVectors, Tiny, SmallK, FarOut>(x, run);
         return true;
       });
