@@ -113,16 +113,19 @@ endfunction()
 
 # Writes each lane path's translation unit into out_dir, from
 # core/dispatch/lane_path.cpp.in (an exact lane path) or certified_path.cpp.in
-# (a certified one), and sets out_var to their list.
-function(qp_walk_path_sources out_dir out_var)
+# (a certified one), and sets shipped_var to the shipped paths' and test_var
+# to the test paths' (with their registrations, test_path_registration.cpp.in).
+function(qp_walk_path_sources out_dir shipped_var test_var)
   qp_read_walk_path_list()
-  set(sources "")
+  set(shipped "")
+  set(tests "")
   foreach(NAME IN LISTS qp_walk_path_list_names)
     set(OPS ${qp_walk_path_list_ops_${NAME}})
     if(OPS STREQUAL "-")
       continue() # the plain walk
     endif()
     set(EXACT ${qp_walk_path_list_exact_${NAME}})
+    set(ENUMERATOR ${qp_walk_path_list_enum_${NAME}})
     qp_walk_ops_header(${OPS} OPS_HEADER)
     if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${OPS_HEADER})
       message(FATAL_ERROR "core/dispatch/walk_path_list.h: ${NAME}'s operations ${OPS} need "
@@ -134,9 +137,16 @@ function(qp_walk_path_sources out_dir out_var)
       set(template ${PROJECT_SOURCE_DIR}/core/dispatch/certified_path.cpp.in)
     endif()
     configure_file(${template} ${out_dir}/walk_${NAME}.cpp @ONLY)
-    list(APPEND sources ${out_dir}/walk_${NAME}.cpp)
+    if(qp_walk_path_list_test_${NAME})
+      configure_file(${PROJECT_SOURCE_DIR}/core/dispatch/test_path_registration.cpp.in
+                     ${out_dir}/register_${NAME}.cpp @ONLY)
+      list(APPEND tests ${out_dir}/walk_${NAME}.cpp ${out_dir}/register_${NAME}.cpp)
+    else()
+      list(APPEND shipped ${out_dir}/walk_${NAME}.cpp)
+    endif()
   endforeach()
-  set(${out_var} ${sources} PARENT_SCOPE)
+  set(${shipped_var} ${shipped} PARENT_SCOPE)
+  set(${test_var} ${tests} PARENT_SCOPE)
 endfunction()
 
 # Writes each shipped lane path's density sweep for the benchmarks into

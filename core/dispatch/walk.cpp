@@ -3,6 +3,7 @@
 #include <xmmintrin.h>
 
 #include "core/dispatch/cpu_features.h"
+#include "core/dispatch/test_paths.h"
 #include "core/dispatch/walk_path_steps.h"
 #include "core/scalar/deep_tail.h"
 #include "core/scalar/density.h"
@@ -45,8 +46,13 @@ LaneSteps lane_steps(WalkPath path) {
 #define UTRAPEZE_LANE_STEPS_CASE(id, name, needs, ...)                                             \
   case WalkPath::id:                                                                               \
     return {walk_steps_##name, walk_steps_##name};
-    UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_LANE_STEPS_CASE, UTRAPEZE_LANE_STEPS_CASE)
+    UTRAPEZE_LANE_WALK_PATHS(UTRAPEZE_LANE_STEPS_CASE, UTRAPEZE_LANE_STEPS_CASE)
 #undef UTRAPEZE_LANE_STEPS_CASE
+#define UTRAPEZE_TEST_PATH_CASE(id, name, needs, ...) case WalkPath::id:
+    UTRAPEZE_TEST_WALK_PATHS(UTRAPEZE_TEST_PATH_CASE, UTRAPEZE_TEST_PATH_CASE)
+#undef UTRAPEZE_TEST_PATH_CASE
+    // Registered by the test programs that hold them (test_paths.h).
+    return test_path_steps(path).steps;
   case WalkPath::kPlainScalar:
     break;
   }
