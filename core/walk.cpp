@@ -8,6 +8,7 @@
 #include "core/signalling_compare.h"
 #include "core/walk_checkpoints.h"
 #include "core/walk_choice_for_tests.h"
+#include "core/walk_path_cap.h"
 #include "core/walk_path_steps.h"
 #include "core/zero_stretch.h"
 #include "floating_point/control_words.h"
@@ -72,7 +73,7 @@ WalkPath preferred_walk_path() {
   if ((_mm_getcsr() & kFastControlMask) != kFastControlValue) {
     return WalkPath::kPlainScalar;
   }
-  return cpu_walk_paths().fastest();
+  return capped_fastest(cpu_walk_paths());
 }
 
 // The checkpoints hold the plain walk's values under round to nearest without

@@ -42,8 +42,8 @@ bool checkpoints_apply();
 bool use_checkpoints();
 
 // The path walk() takes on this CPU under the thread's current MXCSR, unless
-// the walk choice is fixed: the fastest of cpu_walk_paths(), or the plain
-// walk.
+// the walk choice is fixed: the fastest of cpu_walk_paths() that the cap
+// allows (walk_path_cap.h), or the plain walk.
 WalkPath preferred_walk_path();
 
 } // namespace utrapeze
