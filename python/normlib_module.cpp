@@ -1,4 +1,5 @@
-// The Python module normlib: fnorm as a NumPy ufunc over the core's FNORM.
+// The extension module normlib._normlib, which the package normlib
+// re-exports: fnorm as a NumPy ufunc over the core's FNORM.
 //
 // One inner loop, float64 to float64; NumPy's own type resolution casts any
 // other input (and refuses what it cannot cast safely), broadcasts and
@@ -150,7 +151,7 @@ PyObject *create_module() {
 
 } // namespace
 
-PyMODINIT_FUNC PyInit_normlib() {
+PyMODINIT_FUNC PyInit__normlib() {
   import_array();
   import_umath();
   // Which walk paths the CPU runs, found once at import so that fnorm only
