@@ -28,6 +28,9 @@ bool walk_path_named(const char *name, WalkPath *path) {
 }
 
 bool cap_walk_paths_at(const char *name) {
+  if (*name == '\0') {
+    return true;
+  }
   WalkPath named = cap;
   if (!walk_path_named(name, &named)) {
     return false;

@@ -12,8 +12,9 @@ namespace utrapeze {
 // The path named `name` in the list (kWalkPathNames, exactly), or false.
 bool walk_path_named(const char *name, WalkPath *path);
 
-// Caps the walk's choice at the named path and returns true; returns false
-// and leaves the cap as it was for a name that is not in the list.
+// Caps the walk's choice at the named path and returns true; an empty name
+// sets no cap and returns true; returns false and leaves the cap as it was
+// for a name that is not in the list.
 bool cap_walk_paths_at(const char *name);
 
 // The fastest of `paths` that the cap allows (the plain walk always is).
