@@ -10,8 +10,8 @@
 // the exit status.
 #include <windows.h>
 
-#include "core/cpu_features.h"
-#include "core/walk_path_cap.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk_path_cap.h"
 #include "runtime/fp_control.h"
 
 namespace {

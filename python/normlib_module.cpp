@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/cpu_features.h"
-#include "core/walk.h"
-#include "core/walk_path_cap.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk.h"
+#include "core/dispatch/walk_path_cap.h"
 #include "python/docstrings.h"
 #include "python/fnorm_threads.h"
 

@@ -11,9 +11,9 @@
 // by the write system call.
 #include "normlib/include/normlib.h"
 
-#include "core/cpu_features.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk_path_cap.h"
 #include "core/utrapeze.h"
-#include "core/walk_path_cap.h"
 
 namespace {
 
