@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """The docstrings as a user reads them: the examples of the package's, of
-fnorm's and of the thread functions' docstrings run as doctests under the
-NumPy found, fnorm's docstring has the numpydoc sections, and every value it
+fnorm's and of the thread functions' docstrings, and those of the Linux and
+Python page (docs/linux-and-python.md), run as doctests under the NumPy
+found, fnorm's docstring has the numpydoc sections, and every value it
 states for a special argument (fnorm(nan), fnorm(+-0), fnorm(+-inf), the
 overflow bound) is the module's result, with the flag it says.
 
 usage: check_docstrings.py   (normlib on PYTHONPATH)
 """
 import doctest
+import pathlib
 import re
 import sys
 import warnings
@@ -22,14 +24,18 @@ from harness.tally import case, check, finish
 def examples():
     parser = doctest.DocTestParser()
     runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
-    for name, text in (("normlib", normlib.__doc__), ("fnorm", normlib.fnorm.__doc__),
+    page = pathlib.Path(__file__).resolve().parents[2] / "docs" / "linux-and-python.md"
+    # The page's examples: its Python blocks written as a session.
+    blocks = re.findall(r"^```python\n(>>> .*?)^```$", page.read_text(), re.M | re.S)
+    for name, text in (("docs/linux-and-python.md", "\n".join(blocks)),
+                       ("normlib", normlib.__doc__), ("fnorm", normlib.fnorm.__doc__),
                        ("set_num_threads", normlib.set_num_threads.__doc__),
                        ("get_num_threads", normlib.get_num_threads.__doc__)):
         test = parser.get_doctest(text or "", {}, name, None, 0)
         before = runner.failures
         runner.run(test, out=sys.stdout.write)
-        if name in ("normlib", "fnorm"):
-            check(len(test.examples) >= 3, f"{name}'s docstring has examples",
+        if name != "set_num_threads" and name != "get_num_threads":
+            check(len(test.examples) >= 3, f"{name} has examples",
                   f"{len(test.examples)} examples")
         check(runner.failures == before, f"{name}: every example gives what it shows "
               f"(NumPy {np.__version__})")
