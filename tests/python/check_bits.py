@@ -7,7 +7,9 @@ float at a time) and libnormlib.so (through a program linked with
 under Wine gives it too. The arguments: those of the probe programs' tests,
 the edges (+-0, +-inf, quiet and signalling NaNs of both signs, the smallest
 and largest subnormals, the smallest normals, +-1e308, the largest finite
-numbers) and 3 000 random q in [-40, 40] from a fixed seed.
+numbers) and 3 000 random q in [-40, 40] from a fixed seed. The library,
+the module and the DLL also with the walk capped at sse2 by NORMLIB_MAX_PATH,
+and the DLL given a value that names no path (ignored, and silently).
 
 Every evaluator reads and writes bit patterns, 16 hexadecimal digits a line.
 The Linux ones are named by the native build's file EVALUATORS; the module
@@ -61,6 +63,10 @@ def results_of(output: str) -> list[str]:
     return output.split()
 
 
+def capped(cap: str) -> dict:
+    return dict(os.environ, NORMLIB_MAX_PATH=cap)
+
+
 def native(*argv, env=None) -> list[str]:
     done = subprocess.run(list(argv), input=stdin, capture_output=True, text=True, timeout=600,
                           env=env)
@@ -74,20 +80,36 @@ check(len(core) == len(arguments), f"the core gives a result for each of {len(ar
       "arguments", str(len(core)))
 
 module_helper = pathlib.Path(__file__).resolve().parent / "fnorm_bits_module.py"
-sides = {"libnormlib.so": lambda: native(tools["shared"])}
+sides = {"libnormlib.so": lambda: native(tools["shared"]),
+         "libnormlib.so, NORMLIB_MAX_PATH=sse2": lambda: native(tools["shared"],
+                                                                env=capped("sse2"))}
 # The helper imports the module by name from the build's module folder.
 module_env = dict(os.environ, PYTHONPATH=os.pathsep.join(
     [tools["module_dir"]] + ([os.environ["PYTHONPATH"]] if os.environ.get("PYTHONPATH") else [])))
 for how in ("contiguous", "strided", "scalars"):
     sides[f"the module ({how})"] = lambda how=how: native(
         tools["python"], str(module_helper), how, env=module_env)
+sides["the module (contiguous), NORMLIB_MAX_PATH=sse2"] = lambda: native(
+    tools["python"], str(module_helper), "contiguous", env=dict(module_env, NORMLIB_MAX_PATH="sse2"))
 if dll_program:
-    def dll() -> list[str]:
-        r = wine.run(dll_program, (), stdin.encode(), cwd=pathlib.Path(dll_program).parent,
-                        timeout=600)
+    def dll(cap=None) -> list[str]:
+        # Wine hands the environment to the Windows program.
+        saved = os.environ.pop("NORMLIB_MAX_PATH", None)
+        if cap is not None:
+            os.environ["NORMLIB_MAX_PATH"] = cap
+        try:
+            r = wine.run(dll_program, (), stdin.encode(), cwd=pathlib.Path(dll_program).parent,
+                         timeout=600)
+        finally:
+            os.environ.pop("NORMLIB_MAX_PATH", None)
+            if saved is not None:
+                os.environ["NORMLIB_MAX_PATH"] = saved
         assert r.status == 0 and r.stderr == b"", r.describe()
         return results_of(r.stdout.decode())
     sides["Normlib.dll under Wine"] = dll
+    sides["Normlib.dll under Wine, NORMLIB_MAX_PATH=sse2"] = lambda: dll("sse2")
+    sides["Normlib.dll under Wine, NORMLIB_MAX_PATH=avx3 (no path: silent)"] = \
+        lambda: dll("avx3")
 
 for name, evaluate in sides.items():
     try:
