@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """What the module's thread pool and its walk-path cap promise a user: every
 thread count gives the one-thread bits in the same places (strided and
-reversed views, out=, where=), the flags of every element reach NumPy's
+reversed views, out=, where=), also in a child made by fork, the flags of every element reach NumPy's
 error state whichever thread raised them, the counts set_num_threads and
 NORMLIB_NUM_THREADS choose (the usable CPUs by default), another Python
 thread runs while a call computes (the interpreter lock is let go), Ctrl-C
@@ -105,6 +105,31 @@ def gathered_flags():
     said = [str(w.message) for w in caught]
     check(said == ["invalid value encountered in fnorm"],
           "two NaNs in different chunks: NumPy's one warning", str(said))
+    normlib.set_num_threads(1)
+
+
+@case("a child made by fork after the pool ran makes a pool of its own")
+def forked():
+    normlib.set_num_threads(4)
+    with np.errstate(all="ignore"):
+        normlib.fnorm(q)  # the parent's pool exists now
+    reader, writer = os.pipe()
+    child = os.fork()
+    if child == 0:
+        os.close(reader)
+        with np.errstate(all="ignore"):
+            result = bits(normlib.fnorm(q))
+        threads = len(os.listdir("/proc/self/task"))
+        os.write(writer, (" ".join(map(str, [threads] + result))).encode())
+        os._exit(0)
+    os.close(writer)
+    with os.fdopen(reader, "rb") as stream:
+        said = stream.read().decode().split()
+    _, status = os.waitpid(child, 0)
+    check(status == 0 and [int(b) for b in said[1:]] == one_thread,
+          "the forked child gets the one-thread bits", f"status {status}, {len(said)} results")
+    check(said and int(said[0]) >= 4, "it started its own pool threads (4 threads or more)",
+          said[:1])
     normlib.set_num_threads(1)
 
 
