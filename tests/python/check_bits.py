@@ -9,7 +9,9 @@ the edges (+-0, +-inf, quiet and signalling NaNs of both signs, the smallest
 and largest subnormals, the smallest normals, +-1e308, the largest finite
 numbers) and 3 000 random q in [-40, 40] from a fixed seed. The library,
 the module and the DLL also with the walk capped at sse2 by NORMLIB_MAX_PATH,
-and the DLL given a value that names no path (ignored, and silently).
+the library and the DLL at every path of the core's list on the probe
+arguments, the edges and 100 of the random ones, and the DLL given a value
+that names no path (ignored, and silently).
 
 Every evaluator reads and writes bit patterns, 16 hexadecimal digits a line.
 The Linux ones are named by the native build's file EVALUATORS; the module
@@ -21,6 +23,7 @@ import math
 import os
 import pathlib
 import random
+import re
 import struct
 import subprocess
 import sys
@@ -57,6 +60,10 @@ generator = random.Random(26)
 RANDOM = [generator.uniform(-40.0, 40.0) for _ in range(3000)]
 arguments = [bits(q) for q in PROBE_ARGUMENTS] + EDGE_BITS + [bits(q) for q in RANDOM]
 stdin = "".join(a + "\n" for a in arguments)
+# The shorter list for every cap: all but the last 2 900 random arguments.
+FEWER = len(arguments) - 2900
+path_list = pathlib.Path(__file__).resolve().parents[2] / "core" / "dispatch" / "walk_path_list.h"
+PATHS = re.findall(r"^\s*X\(\w+, (\w+), [^)]*\) \\$", path_list.read_text(), re.M)
 
 
 def results_of(output: str) -> list[str]:
@@ -67,9 +74,9 @@ def capped(cap: str) -> dict:
     return dict(os.environ, NORMLIB_MAX_PATH=cap)
 
 
-def native(*argv, env=None) -> list[str]:
-    done = subprocess.run(list(argv), input=stdin, capture_output=True, text=True, timeout=600,
-                          env=env)
+def native(*argv, env=None, given=None) -> list[str]:
+    done = subprocess.run(list(argv), input=given or stdin, capture_output=True, text=True,
+                          timeout=600, env=env)
     assert done.returncode == 0 and done.stderr == "", \
         f"{argv}: status {done.returncode}, {done.stderr[-500:]}"
     return results_of(done.stdout)
@@ -89,16 +96,20 @@ module_env = dict(os.environ, PYTHONPATH=os.pathsep.join(
 for how in ("contiguous", "strided", "scalars"):
     sides[f"the module ({how})"] = lambda how=how: native(
         tools["python"], str(module_helper), how, env=module_env)
+fewer = "".join(a + "\n" for a in arguments[:FEWER])
+for cap in PATHS:
+    sides[f"libnormlib.so, NORMLIB_MAX_PATH={cap} ({FEWER} arguments)"] = \
+        lambda cap=cap: native(tools["shared"], env=capped(cap), given=fewer)
 sides["the module (contiguous), NORMLIB_MAX_PATH=sse2"] = lambda: native(
     tools["python"], str(module_helper), "contiguous", env=dict(module_env, NORMLIB_MAX_PATH="sse2"))
 if dll_program:
-    def dll(cap=None) -> list[str]:
+    def dll(cap=None, given=stdin) -> list[str]:
         # Wine hands the environment to the Windows program.
         saved = os.environ.pop("NORMLIB_MAX_PATH", None)
         if cap is not None:
             os.environ["NORMLIB_MAX_PATH"] = cap
         try:
-            r = wine.run(dll_program, (), stdin.encode(), cwd=pathlib.Path(dll_program).parent,
+            r = wine.run(dll_program, (), given.encode(), cwd=pathlib.Path(dll_program).parent,
                          timeout=600)
         finally:
             os.environ.pop("NORMLIB_MAX_PATH", None)
@@ -110,6 +121,9 @@ if dll_program:
     sides["Normlib.dll under Wine, NORMLIB_MAX_PATH=sse2"] = lambda: dll("sse2")
     sides["Normlib.dll under Wine, NORMLIB_MAX_PATH=avx3 (no path: silent)"] = \
         lambda: dll("avx3")
+    for cap in PATHS:
+        sides[f"Normlib.dll under Wine, NORMLIB_MAX_PATH={cap} ({FEWER} arguments)"] = \
+            lambda cap=cap: dll(cap, fewer)
 
 for name, evaluate in sides.items():
     try:
@@ -117,9 +131,10 @@ for name, evaluate in sides.items():
     except AssertionError as error:
         check(False, f"{name} gives a result for each argument", str(error))
         continue
-    differing = [(a, g, c) for a, g, c in zip(arguments, got, core) if g != c]
-    check(len(got) == len(core) and not differing,
-          f"{name}: the core's bits for all {len(arguments)} arguments",
+    expected = core if len(got) != FEWER else core[:FEWER]
+    differing = [(a, g, c) for a, g, c in zip(arguments, got, expected) if g != c]
+    check(len(got) in (len(core), FEWER) and not differing,
+          f"{name}: the core's bits for all {len(got)} arguments",
           f"{len(got)} results, {len(differing)} differ, first (argument, got, core): "
           f"{differing[:5]}")
 
