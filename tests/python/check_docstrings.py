@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The docstrings as a user reads them: the examples of the package's, of
 fnorm's and of the thread functions' docstrings, and those of the Linux and
-Python page (docs/linux-and-python.md), run as doctests under the NumPy
+Python page (docs/linux-and-python.md) and of the package's readme, run as doctests under the NumPy
 found, fnorm's docstring has the numpydoc sections, and every value it
 states for a special argument (fnorm(nan), fnorm(+-0), fnorm(+-inf), the
 overflow bound) is the module's result, with the flag it says.
@@ -24,10 +24,15 @@ from harness.tally import case, check, finish
 def examples():
     parser = doctest.DocTestParser()
     runner = doctest.DocTestRunner(optionflags=doctest.NORMALIZE_WHITESPACE)
-    page = pathlib.Path(__file__).resolve().parents[2] / "docs" / "linux-and-python.md"
-    # The page's examples: its Python blocks written as a session.
-    blocks = re.findall(r"^```python\n(>>> .*?)^```$", page.read_text(), re.M | re.S)
-    for name, text in (("docs/linux-and-python.md", "\n".join(blocks)),
+    top = pathlib.Path(__file__).resolve().parents[2]
+
+    def session_blocks(page: str) -> str:
+        """A page's examples: its Python blocks written as a session."""
+        text = (top / page).read_text()
+        return "\n".join(re.findall(r"^```python\n(>>> .*?)^```$", text, re.M | re.S))
+
+    for name, text in (("docs/linux-and-python.md", session_blocks("docs/linux-and-python.md")),
+                       ("python/README.md", session_blocks("python/README.md")),
                        ("normlib", normlib.__doc__), ("fnorm", normlib.fnorm.__doc__),
                        ("set_num_threads", normlib.set_num_threads.__doc__),
                        ("get_num_threads", normlib.get_num_threads.__doc__)):
@@ -35,7 +40,7 @@ def examples():
         before = runner.failures
         runner.run(test, out=sys.stdout.write)
         if name != "set_num_threads" and name != "get_num_threads":
-            check(len(test.examples) >= 3, f"{name} has examples",
+            check(len(test.examples) >= (1 if name.endswith(".md") else 3), f"{name} has examples",
                   f"{len(test.examples)} examples")
         check(runner.failures == before, f"{name}: every example gives what it shows "
               f"(NumPy {np.__version__})")
