@@ -101,7 +101,8 @@ for cap in PATHS:
     sides[f"libnormlib.so, NORMLIB_MAX_PATH={cap} ({FEWER} arguments)"] = \
         lambda cap=cap: native(tools["shared"], env=capped(cap), given=fewer)
 sides["the module (contiguous), NORMLIB_MAX_PATH=sse2"] = lambda: native(
-    tools["python"], str(module_helper), "contiguous", env=dict(module_env, NORMLIB_MAX_PATH="sse2"))
+    tools["python"], str(module_helper), "contiguous",
+    env=dict(module_env, NORMLIB_MAX_PATH="sse2"))
 if dll_program:
     def dll(cap=None, given=stdin) -> list[str]:
         # Wine hands the environment to the Windows program.

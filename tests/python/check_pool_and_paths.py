@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What the module's thread pool and its walk-path cap promise a user: every
 thread count gives the one-thread bits in the same places (strided and
-reversed views, out=, where=), also in a child made by fork, the flags of every element reach NumPy's
-error state whichever thread raised them, the counts set_num_threads and
+reversed views, out=, where=), also in a child made by fork, the flags of
+every element reach NumPy's error state whichever thread raised them, the counts set_num_threads and
 NORMLIB_NUM_THREADS choose (the usable CPUs by default), another Python
 thread runs while a call computes (the interpreter lock is let go), Ctrl-C
 stops a long call with KeyboardInterrupt before its end, and every cap of
