@@ -101,7 +101,7 @@ void read_environment() {
   if (const char *name = std::getenv("NORMLIB_MAX_PATH");
       name != nullptr && !utrapeze::cap_walk_paths_at(name)) {
     std::fprintf(stderr, "normlib: NORMLIB_MAX_PATH=%s names no walk path (", name);
-    for (int p = 0; p < utrapeze::kWalkPathCount; ++p) {
+    for (int p = 0; p < utrapeze::kShippedWalkPathCount; ++p) {
       std::fprintf(stderr, "%s%s", p == 0 ? "" : ", ", utrapeze::kWalkPathNames[p]);
     }
     std::fprintf(stderr, "); ignored\n");

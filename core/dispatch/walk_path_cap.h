@@ -9,7 +9,8 @@
 
 namespace utrapeze {
 
-// The path named `name` in the list (kWalkPathNames, exactly), or false.
+// The shipped path named `name` in the list (kWalkPathNames, exactly; the
+// test paths are no names here), or false.
 bool walk_path_named(const char *name, WalkPath *path);
 
 // Caps the walk's choice at the named path and returns true; an empty name
@@ -17,7 +18,8 @@ bool walk_path_named(const char *name, WalkPath *path);
 // for a name that is not in the list.
 bool cap_walk_paths_at(const char *name);
 
-// The fastest of `paths` that the cap allows (the plain walk always is).
+// The fastest shipped path of `paths` that the cap allows (the plain walk
+// always is).
 WalkPath capped_fastest(const WalkPathList &paths);
 
 } // namespace utrapeze

@@ -55,7 +55,7 @@ void report_unknown_path(const char *value) {
   append(line, length, sizeof line, "libnormlib: NORMLIB_MAX_PATH=");
   append(line, length, sizeof line, value);
   append(line, length, sizeof line, " names no walk path (");
-  for (int p = 0; p < utrapeze::kWalkPathCount; ++p) {
+  for (int p = 0; p < utrapeze::kShippedWalkPathCount; ++p) {
     append(line, length, sizeof line, p == 0 ? "" : ", ");
     append(line, length, sizeof line, utrapeze::kWalkPathNames[p]);
   }

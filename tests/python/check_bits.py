@@ -63,7 +63,9 @@ stdin = "".join(a + "\n" for a in arguments)
 # The shorter list for every cap: all but the last 2 900 random arguments.
 FEWER = len(arguments) - 2900
 path_list = pathlib.Path(__file__).resolve().parents[2] / "core" / "dispatch" / "walk_path_list.h"
-PATHS = re.findall(r"^\s*X\(\w+, (\w+), [^)]*\) \\$", path_list.read_text(), re.M)
+# The shipped paths' rows (the test paths' rows come after them).
+PATHS = re.findall(r"^\s*[XC]\(\w+, (\w+), [^)]*\) \\$",
+                   path_list.read_text().split("#define UTRAPEZE_TEST_WALK_PATHS")[0], re.M)
 
 
 def results_of(output: str) -> list[str]:

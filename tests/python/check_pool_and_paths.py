@@ -27,7 +27,10 @@ import normlib
 from harness.tally import case, check, finish
 
 path_list = pathlib.Path(sys.argv[1]).read_text()
-PATHS = re.findall(r"^\s*X\(\w+, (\w+), [^)]*\) \\$", path_list, re.M)
+# The shipped paths' rows, then the test paths' (which the walk never takes).
+shipped_rows, test_rows = path_list.split("#define UTRAPEZE_TEST_WALK_PATHS")
+PATHS = re.findall(r"^\s*[XC]\(\w+, (\w+), [^)]*\) \\$", shipped_rows, re.M)
+TEST_PATHS = re.findall(r"^\s*[XC]\(\w+, (\w+), [^)]*\) \\$", test_rows, re.M)
 
 
 def bits(a) -> list[int]:
@@ -255,15 +258,16 @@ with np.errstate(all="ignore"):
         check(path_ok and said[1] == expected and done.stderr == "",
               f"NORMLIB_MAX_PATH={cap}: walk_path {allowed}, the uncapped bits, nothing said",
               done.stdout[:80] + done.stderr)
-    done = subprocess.run([sys.executable, "-c", code, sample.tobytes().hex()],
-                          env=dict(os.environ, NORMLIB_MAX_PATH="avx3"),
-                          capture_output=True, text=True, timeout=300)
-    said = done.stdout.split()
-    check(done.returncode == 0 and said[:1] == [fastest] and said[1:] == [expected] and
-          done.stderr.count("\n") == 1 and "NORMLIB_MAX_PATH=avx3" in done.stderr and
-          all(p in done.stderr for p in PATHS),
-          "an unknown name: said once on standard error with the names, no cap",
-          done.stdout[:80] + done.stderr)
+    for unknown in ["avx3"] + TEST_PATHS[:1]:
+        done = subprocess.run([sys.executable, "-c", code, sample.tobytes().hex()],
+                              env=dict(os.environ, NORMLIB_MAX_PATH=unknown),
+                              capture_output=True, text=True, timeout=300)
+        said = done.stdout.split()
+        check(done.returncode == 0 and said[:1] == [fastest] and said[1:] == [expected] and
+              done.stderr.count("\n") == 1 and f"NORMLIB_MAX_PATH={unknown} " in done.stderr and
+              all(p in done.stderr for p in PATHS),
+              f"{unknown} (no shipped path): said once on standard error with the names, no cap",
+              done.stdout[:80] + done.stderr)
 
 
 finish()
