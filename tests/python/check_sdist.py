@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The Python package as a user builds and installs it, offline: python3 -m
-build --no-isolation in a copy of the source tree makes an sdist and a
-wheel; the sdist holds exactly the files its build reads (the CMake files,
-the core's and the module's sources and headers) besides the package's own;
-the wheel's metadata (summary, readme, licence, classifiers, Requires-Dist:
-numpy), its typing files and its extension without debug information; the
-sdist unpacked where no checkout lies beside it installs into a fresh venv
-and gives the core's bits, with out=, on 1 and 4 threads and capped at sse2;
+build --no-isolation in a copy of the source tree makes an sdist, and from
+it, unpacked where no checkout lies beside it, a wheel (build's two steps,
+run one after the other); the sdist holds exactly the files that build reads
+(the CMake files, the core's and the module's sources and headers) besides
+the package's own; the wheel's metadata (summary, readme, licence,
+classifiers, Requires-Dist: numpy), its typing files and its extension
+without debug information; the wheel installs into a fresh venv and gives
+the core's bits, with out=, on 1 and 4 threads and capped at sse2;
 mypy, with that venv's packages, passes a user's snippet and finds the
 errors of a wrong one; and a Python without NumPy, setuptools or wheel gets
 a message that names what is missing.
@@ -70,15 +71,16 @@ with tempfile.TemporaryDirectory() as work:
     shutil.copytree(top, checkout, symlinks=True, ignore=shutil.ignore_patterns(
         "build", "dist", ".git", "__pycache__", "*.egg-info"))
     dist = work / "dist"
-    built = run(PYTHON, "-m", "build", "--no-isolation", "--outdir", dist, checkout,
-                env=dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL="4"))
-    sdists, wheels = sorted(dist.glob("*.tar.gz")), sorted(dist.glob("*.whl"))
-    check(built.returncode == 0 and len(sdists) == 1 and len(wheels) == 1,
-          "python3 -m build --no-isolation makes an sdist and a wheel",
-          (built.stdout + built.stderr)[-3000:])
-    if not (sdists and wheels):
+    # What python3 -m build --no-isolation does, in its two steps: the sdist
+    # from the tree, then the wheel from the sdist unpacked where no checkout
+    # lies beside it (here kept, so that its build tree can be read).
+    made = run(PYTHON, "-m", "build", "--no-isolation", "--sdist", "--outdir", dist, checkout)
+    sdists = sorted(dist.glob("*.tar.gz"))
+    check(made.returncode == 0 and len(sdists) == 1,
+          "python3 -m build --no-isolation --sdist makes the sdist",
+          (made.stdout + made.stderr)[-3000:])
+    if not sdists:
         finish()
-
     with tarfile.open(sdists[0]) as archive:
         members = sorted(m.name.split("/", 1)[1] for m in archive.getmembers()
                          if m.isfile() and "/" in m.name)
@@ -86,6 +88,14 @@ with tempfile.TemporaryDirectory() as work:
         archive.extractall(alone)
     print("     the sdist holds:", " ".join(m for m in members if ".egg-info/" not in m))
     source = alone / f"normlib-{version}"
+    made = run(PYTHON, "-m", "build", "--no-isolation", "--wheel", "--outdir", dist, source,
+               cwd=alone, env=dict(os.environ, CMAKE_BUILD_PARALLEL_LEVEL="4"))
+    wheels = sorted(dist.glob("*.whl"))
+    check(made.returncode == 0 and len(wheels) == 1,
+          "python3 -m build --no-isolation --wheel makes the wheel from the unpacked sdist alone",
+          (made.stdout + made.stderr)[-3000:])
+    if not wheels:
+        finish()
 
     @case("the wheel: metadata, typing files, an extension without debug information")
     def the_wheel():
@@ -124,14 +134,14 @@ with tempfile.TemporaryDirectory() as work:
     run(PYTHON, "-m", "venv", "--system-site-packages", venv, check=True)
     python = venv / "bin" / "python"
     installed = run(python, "-m", "pip", "install", "--no-build-isolation", "--no-index",
-                    source, cwd=alone)
-    check(installed.returncode == 0, "the sdist alone installs into a fresh venv, offline",
+                    wheels[0], cwd=alone)
+    check(installed.returncode == 0, "the sdist's wheel installs into a fresh venv, offline",
           (installed.stdout + installed.stderr)[-3000:])
 
     @case("the sdist holds the files its build reads and the package's own, nothing else")
     def sdist_contents():
         trees = sorted(source.glob("build/temp.*/cmake"))
-        check(len(trees) == 1, "the install's CMake tree is in the unpacked sdist", str(trees))
+        check(len(trees) == 1, "the wheel's CMake tree is in the unpacked sdist", str(trees))
         read = files_the_build_read(source, trees[0]) if trees else set()
         check(any(r.startswith("core/") for r in read) and "CMakeLists.txt" in read,
               "the build read the core and the top CMakeLists.txt", str(sorted(read))[:300])
@@ -194,7 +204,7 @@ with tempfile.TemporaryDirectory() as work:
                          "normlib.set_num_threads('4')\n"
                          "count: str = normlib.get_num_threads()\n"
                          "normlib.fnorm_parallel([1.0])\n")
-        mypy = [PYTHON, "-m", "mypy", "--strict", "--no-incremental",
+        mypy = [PYTHON, "-m", "mypy", "--strict",
                 "--cache-dir", work / "mypy", "--python-executable", python]
         passed = run(*mypy, good)
         check(passed.returncode == 0 and passed.stdout.startswith("Success"),
