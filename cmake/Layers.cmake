@@ -7,6 +7,8 @@
 # before it lies below it in that order. A macro, not a function: variables a
 # folder sets in its parent scope reach the top directory.
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/layers.txt qp_layers REGEX "^[^#]")
+# A changed order configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/layers.txt)
 set(qp_last_layer -1)
 set(qp_last_layer_name "")
 

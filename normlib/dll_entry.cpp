@@ -4,11 +4,14 @@
 // nothing can fail at attach and nothing is released at detach. What it
 // keeps per process is the floating-point state captured from the loading
 // thread, which it loads into every thread started later, at that thread's
-// attach, and the walk paths the CPU runs, found at process attach. Nothing
-// here writes to any stream, and nothing touches the exit status.
+// attach, and the walk paths the CPU runs, found at process attach and
+// capped at the path NORMLIB_MAX_PATH names, if it names one (any other
+// value is ignored). Nothing here writes to any stream, and nothing touches
+// the exit status.
 #include <windows.h>
 
 #include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk_path_cap.h"
 #include "runtime/fp_control.h"
 
 namespace {
@@ -24,6 +27,17 @@ runtime::FpState default_fp_state = {};
 // check_entry_returns).
 constexpr BOOL kAttachSucceeded = static_cast<BOOL>(0xFFFFFFFFu);
 
+// Caps the walk paths at the one NORMLIB_MAX_PATH names. A value too long
+// for any path's name, or a name that is not in the list, leaves them as
+// they are, silently: the library writes nothing.
+void cap_walk_paths_from_environment() {
+  char value[64];
+  const DWORD length = GetEnvironmentVariableA("NORMLIB_MAX_PATH", value, sizeof value);
+  if (length > 0 && length < sizeof value) {
+    (void)utrapeze::cap_walk_paths_at(value);
+  }
+}
+
 BOOL on_process_detach() {
   // Nothing was allocated at attach, so there is nothing to release.
   attach_thread = 0;
@@ -33,6 +47,7 @@ BOOL on_process_detach() {
 BOOL on_process_attach() {
   // Which walk paths the CPU runs, found once here so that fnorm only reads it.
   utrapeze::detect_cpu_walk_paths();
+  cap_walk_paths_from_environment();
   default_fp_state = runtime::read_fp_state();
   runtime::load_fp_state(default_fp_state); // same control values, x87 status cleared
   // The library has always left the loading thread on the user's default

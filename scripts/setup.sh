@@ -10,6 +10,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 python3 python3-mpmath python3-matplotlib
   python3-numpy python3-dev python3-venv python3-pip python3-setuptools python3-wheel
+  python3-build python3-mypy python3-dask python3-distributed valgrind
   openjdk-17-jdk-headless qemu-user sollya gappa libsimde-dev
 )
 missing=()

@@ -4,6 +4,7 @@
 
 #include "core/dispatch/cpu_features.h"
 #include "core/dispatch/test_paths.h"
+#include "core/dispatch/walk_path_cap.h"
 #include "core/dispatch/walk_path_steps.h"
 #include "core/scalar/deep_tail.h"
 #include "core/scalar/density.h"
@@ -65,7 +66,7 @@ WalkPath preferred_walk_path() {
   if ((_mm_getcsr() & kFastControlMask) != kFastControlValue) {
     return WalkPath::kPlainScalar;
   }
-  return cpu_walk_paths().fastest();
+  return capped_fastest(cpu_walk_paths());
 }
 
 // The checkpoints hold the plain walk's values under round to nearest without

@@ -42,9 +42,9 @@ double walk_up_from_zero_with(WalkPath path, double b);
 bool checkpoints_apply();
 
 // The path walk() takes on this CPU under the thread's current MXCSR: the
-// fastest of cpu_walk_paths() that the walk may choose where the MXCSR is
-// the fast paths' (round to nearest, no FTZ or DAZ, underflow, denormal and
-// precision masked), the plain walk otherwise.
+// fastest of cpu_walk_paths() that the cap allows (walk_path_cap.h) where the
+// MXCSR is the fast paths' (round to nearest, no FTZ or DAZ, underflow,
+// denormal and precision masked), the plain walk otherwise.
 WalkPath preferred_walk_path();
 
 } // namespace utrapeze

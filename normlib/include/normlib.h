@@ -55,6 +55,16 @@
  * several times more and q < 0 walks from q; with precision unmasked or
  * another rounding mode q > 0 also walks from 0.
  *
+ * The instruction set. The walk takes the fastest of its paths that the CPU
+ * and system run: plain, sse2, avx2, avx2_certified, avx512,
+ * avx512_certified. The environment variable NORMLIB_MAX_PATH, read once
+ * when the library loads, caps it at the path it names (for example
+ * NORMLIB_MAX_PATH=sse2 under a CPU emulator or valgrind, which lacks
+ * AVX-512 and some AVX2 instructions). Every path gives the same bits and
+ * flags, so the cap changes only the speed. An empty value sets no cap, and
+ * a value that names no path is ignored: Normlib.dll writes nothing,
+ * libnormlib.so says so once on standard error.
+ *
  * The library itself carries no version resource; its version is the one
  * of these macros, the release's name and its CMake and pkg-config files.
  * Link with Normlib.lib (MSVC) or libNormlib.dll.a (mingw-w64), through the
@@ -68,8 +78,11 @@
  * load, runs fnorm under its own MXCSR, which Linux gives a new thread from
  * the thread that created it. An exception that the calling thread unmasks
  * (feenableexcept) traps as the signal SIGFPE, delivered to that thread
- * inside fnorm; unhandled, it ends the process. Link with -lnormlib, the
- * CMake package Normlib::Normlib or pkg-config's normlib.
+ * inside fnorm; unhandled, it ends the process. fnorm is exported as
+ * fnorm@@NORMLIB_1.0. Link with -lnormlib, the CMake package
+ * Normlib::Normlib (find_package(Normlib) or find_package(normlib)) or
+ * pkg-config's normlib; the loader finds libnormlib.so.1 through the host's
+ * rpath, LD_LIBRARY_PATH or ldconfig's folders.
  */
 #ifndef NORMLIB_H
 #define NORMLIB_H

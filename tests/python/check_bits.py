@@ -7,7 +7,11 @@ float at a time) and libnormlib.so (through a program linked with
 under Wine gives it too. The arguments: those of the probe programs' tests,
 the edges (+-0, +-inf, quiet and signalling NaNs of both signs, the smallest
 and largest subnormals, the smallest normals, +-1e308, the largest finite
-numbers) and 3 000 random q in [-40, 40] from a fixed seed.
+numbers) and 3 000 random q in [-40, 40] from a fixed seed. The library,
+the module and the DLL also with the walk capped at sse2 by NORMLIB_MAX_PATH,
+the library and the DLL at every path of the core's list on the probe
+arguments, the edges and 100 of the random ones, and the DLL given a value
+that names no path (ignored, and silently).
 
 Every evaluator reads and writes bit patterns, 16 hexadecimal digits a line.
 The Linux ones are named by the native build's file EVALUATORS; the module
@@ -19,6 +23,7 @@ import math
 import os
 import pathlib
 import random
+import re
 import struct
 import subprocess
 import sys
@@ -55,15 +60,25 @@ generator = random.Random(26)
 RANDOM = [generator.uniform(-40.0, 40.0) for _ in range(3000)]
 arguments = [bits(q) for q in PROBE_ARGUMENTS] + EDGE_BITS + [bits(q) for q in RANDOM]
 stdin = "".join(a + "\n" for a in arguments)
+# The shorter list for every cap: all but the last 2 900 random arguments.
+FEWER = len(arguments) - 2900
+path_list = pathlib.Path(__file__).resolve().parents[2] / "core" / "dispatch" / "walk_path_list.h"
+# The shipped paths' rows (the test paths' rows come after them).
+PATHS = re.findall(r"^\s*[XC]\(\w+, (\w+), [^)]*\) \\$",
+                   path_list.read_text().split("#define UTRAPEZE_TEST_WALK_PATHS")[0], re.M)
 
 
 def results_of(output: str) -> list[str]:
     return output.split()
 
 
-def native(*argv, env=None) -> list[str]:
-    done = subprocess.run(list(argv), input=stdin, capture_output=True, text=True, timeout=600,
-                          env=env)
+def capped(cap: str) -> dict:
+    return dict(os.environ, NORMLIB_MAX_PATH=cap)
+
+
+def native(*argv, env=None, given=None) -> list[str]:
+    done = subprocess.run(list(argv), input=given or stdin, capture_output=True, text=True,
+                          timeout=600, env=env)
     assert done.returncode == 0 and done.stderr == "", \
         f"{argv}: status {done.returncode}, {done.stderr[-500:]}"
     return results_of(done.stdout)
@@ -74,20 +89,44 @@ check(len(core) == len(arguments), f"the core gives a result for each of {len(ar
       "arguments", str(len(core)))
 
 module_helper = pathlib.Path(__file__).resolve().parent / "fnorm_bits_module.py"
-sides = {"libnormlib.so": lambda: native(tools["shared"])}
+sides = {"libnormlib.so": lambda: native(tools["shared"]),
+         "libnormlib.so, NORMLIB_MAX_PATH=sse2": lambda: native(tools["shared"],
+                                                                env=capped("sse2"))}
 # The helper imports the module by name from the build's module folder.
 module_env = dict(os.environ, PYTHONPATH=os.pathsep.join(
     [tools["module_dir"]] + ([os.environ["PYTHONPATH"]] if os.environ.get("PYTHONPATH") else [])))
 for how in ("contiguous", "strided", "scalars"):
     sides[f"the module ({how})"] = lambda how=how: native(
         tools["python"], str(module_helper), how, env=module_env)
+fewer = "".join(a + "\n" for a in arguments[:FEWER])
+for cap in PATHS:
+    sides[f"libnormlib.so, NORMLIB_MAX_PATH={cap} ({FEWER} arguments)"] = \
+        lambda cap=cap: native(tools["shared"], env=capped(cap), given=fewer)
+sides["the module (contiguous), NORMLIB_MAX_PATH=sse2"] = lambda: native(
+    tools["python"], str(module_helper), "contiguous",
+    env=dict(module_env, NORMLIB_MAX_PATH="sse2"))
 if dll_program:
-    def dll() -> list[str]:
-        r = wine.run(dll_program, (), stdin.encode(), cwd=pathlib.Path(dll_program).parent,
-                        timeout=600)
+    def dll(cap=None, given=stdin) -> list[str]:
+        # Wine hands the environment to the Windows program.
+        saved = os.environ.pop("NORMLIB_MAX_PATH", None)
+        if cap is not None:
+            os.environ["NORMLIB_MAX_PATH"] = cap
+        try:
+            r = wine.run(dll_program, (), given.encode(), cwd=pathlib.Path(dll_program).parent,
+                         timeout=600)
+        finally:
+            os.environ.pop("NORMLIB_MAX_PATH", None)
+            if saved is not None:
+                os.environ["NORMLIB_MAX_PATH"] = saved
         assert r.status == 0 and r.stderr == b"", r.describe()
         return results_of(r.stdout.decode())
     sides["Normlib.dll under Wine"] = dll
+    sides["Normlib.dll under Wine, NORMLIB_MAX_PATH=sse2"] = lambda: dll("sse2")
+    sides["Normlib.dll under Wine, NORMLIB_MAX_PATH=avx3 (no path: silent)"] = \
+        lambda: dll("avx3")
+    for cap in PATHS:
+        sides[f"Normlib.dll under Wine, NORMLIB_MAX_PATH={cap} ({FEWER} arguments)"] = \
+            lambda cap=cap: dll(cap, fewer)
 
 for name, evaluate in sides.items():
     try:
@@ -95,9 +134,10 @@ for name, evaluate in sides.items():
     except AssertionError as error:
         check(False, f"{name} gives a result for each argument", str(error))
         continue
-    differing = [(a, g, c) for a, g, c in zip(arguments, got, core) if g != c]
-    check(len(got) == len(core) and not differing,
-          f"{name}: the core's bits for all {len(arguments)} arguments",
+    expected = core if len(got) != FEWER else core[:FEWER]
+    differing = [(a, g, c) for a, g, c in zip(arguments, got, expected) if g != c]
+    check(len(got) in (len(core), FEWER) and not differing,
+          f"{name}: the core's bits for all {len(got)} arguments",
           f"{len(got)} results, {len(differing)} differ, first (argument, got, core): "
           f"{differing[:5]}")
 

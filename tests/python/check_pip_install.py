@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The Python module installed the README's way, offline: a venv made with
 --system-site-packages (for Debian's NumPy), then pip install
---no-build-isolation --no-index of python/. The installed module is the
+--no-build-isolation --no-index of the source tree. The installed module is the
 venv's, has the project's version and gives the core's bits (its
 fnorm_bits program) for a few arguments, imported from outside the source
 and build trees; and its code and read-only data are byte for byte those of
@@ -28,11 +28,11 @@ with tempfile.TemporaryDirectory() as work:
     subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", venv], check=True)
     python = venv / "bin" / "python"
     done = subprocess.run([python, "-m", "pip", "install", "--no-build-isolation", "--no-index",
-                           top / "python"], capture_output=True, text=True)
-    check(done.returncode == 0, "pip installs python/ offline without build isolation",
+                           top], capture_output=True, text=True)
+    check(done.returncode == 0, "pip installs the source tree offline without build isolation",
           (done.stdout + done.stderr)[-2000:])
     probe = ("import sys, numpy as np, normlib\n"
-             "print(normlib.__file__)\nprint(normlib.__version__)\n"
+             "print(normlib._normlib.__file__)\nprint(normlib.__version__)\n"
              "q = np.array([int(a, 16) for a in sys.argv[1:]], dtype=np.uint64).view(np.float64)\n"
              "with np.errstate(all='ignore'):\n"
              "    results = normlib.fnorm(q).view(np.uint64).tolist()\n"
