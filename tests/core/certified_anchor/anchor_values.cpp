@@ -23,7 +23,7 @@ UTRAPEZE_LANES_TARGET void print_run(double x, double scale) {
   GaussianChain chain{};
   double start = x;
   for (std::int64_t block = 0; block < blocks; ++block) {
-    if (block % kChainBlocks == 0) {
+    if (block == 0) {
       chain.start(start + static_cast<double>(kAnchorStep) * run.increment,
                   static_cast<double>(kBlockSteps) * run.increment);
     } else {
