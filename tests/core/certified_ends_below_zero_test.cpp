@@ -14,13 +14,13 @@
 #include <random>
 #include <vector>
 
-#include "core/certified_budget.h"
-#include "core/cpu_features.h"
-#include "core/deep_tail.h"
-#include "core/deep_tail_bound.h"
-#include "core/density.h"
-#include "core/walk.h"
-#include "core/walk_path_steps.h"
+#include "core/certified/certified_budget.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk.h"
+#include "core/dispatch/walk_path_steps.h"
+#include "core/scalar/deep_tail.h"
+#include "core/scalar/deep_tail_bound.h"
+#include "core/scalar/density.h"
 #include "floating_point/control_words.h"
 #include "oracles/bits.h"
 #include "oracles/mxcsr_scope.h"
