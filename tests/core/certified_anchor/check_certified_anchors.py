@@ -5,7 +5,7 @@ at 300 bits, over every block of the longest run a walk has and a short one:
 each within the relative bound the budget uses (kAnchorError, read from
 core/certified/certified_budget.h).
 
-usage: check_certified_anchors.py ANCHOR_VALUES BUDGET_HEADER
+usage: check_certified_anchors.py KERNEL_VALUES BUDGET_HEADER
 """
 import re
 import subprocess
@@ -21,12 +21,12 @@ bound = float.fromhex(re.search(r"kAnchorError = (0x[0-9a-fp.+-]+);", text).grou
 factor = 0.3989422804014327  # kDensityFactor
 scale = (1e-05 * 0.5) * 2.0**55  # C for a sum in [2^-3, 2^-2)
 
-run = subprocess.run([program, float.hex(scale)], capture_output=True, text=True)
+run = subprocess.run([program, "anchors", float.hex(scale)], capture_output=True, text=True)
 if run.returncode == 77:
-    print("skipped: this CPU lacks the eight-lane certified path")
+    print(run.stdout.strip())
     sys.exit(77)
 if run.returncode != 0:
-    sys.exit(f"anchor_values failed with status {run.returncode}")
+    sys.exit(f"kernel_values anchors failed with status {run.returncode}")
 lines = run.stdout.split()
 blocks = len(lines) // 3
 if blocks < 1500:
