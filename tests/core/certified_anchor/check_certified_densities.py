@@ -15,7 +15,8 @@ against mpmath, from what the kernel itself computes (kernel_values):
 Prints the largest errors seen against their bounds; fails on any value
 beyond its bound.
 
-usage: check_certified_densities.py KERNEL_VALUES BUDGET_HEADER
+usage: check_certified_densities.py KERNEL_VALUES BUDGET_HEADER [EMULATOR...]
+(EMULATOR: a command that KERNEL_VALUES runs under, as qemu-x86_64 -cpu Haswell)
 """
 import math
 import re
@@ -26,6 +27,7 @@ import mpmath
 
 mpmath.mp.prec = 160
 program, header = sys.argv[1:3]
+emulator = sys.argv[3:]
 
 text = open(header).read()
 
@@ -42,7 +44,7 @@ EXP_BOUND = mpmath.mpf(2)**-86
 
 
 def values(*args):
-    run = subprocess.run([program, *args], capture_output=True, text=True)
+    run = subprocess.run([*emulator, program, *args], capture_output=True, text=True)
     if run.returncode == 77:
         print(run.stdout.strip())
         sys.exit(77)
