@@ -97,7 +97,12 @@ using Call = oracles::WithFlags<double>;
 
 class CertifiedEndsBelowZero : public testing::TestWithParam<CertifiedPath> {
 protected:
-  void SetUp() override { SKIP_UNLESS_THIS_CPU_RUNS_CERTIFIED(GetParam()); }
+  void SetUp() override {
+    certified_ = GetParam();
+    TAKE_CERTIFIED_FORM_OR_SKIP(certified_);
+  }
+  // The path's form this CPU runs: the path or its emulated form.
+  CertifiedPath certified_{};
 
   // TRAPEZE_NORMALE(a, b) on the path and in the reference walk, bits and
   // flags, under the control word given; true when they agree.
@@ -105,7 +110,7 @@ protected:
     const Call want = oracles::under_mxcsr_with_flags(
         control, [&] { return reference::trapeze_normale(ends.a, ends.b); });
     const Call got = oracles::under_mxcsr_with_flags(
-        control, [&] { return utrapeze::trapeze_normale_with(GetParam().path, ends.a, ends.b); });
+        control, [&] { return utrapeze::trapeze_normale_with(certified_.path, ends.a, ends.b); });
     EXPECT_EQ(bits_of(got.result), bits_of(want.result))
         << std::hexfloat << ends.a << " .. " << ends.b << ", MXCSR " << control;
     EXPECT_EQ(got.flags, want.flags)
@@ -138,7 +143,7 @@ TEST_P(CertifiedEndsBelowZero, WalksAtTheAbscissaBinadeEdgesMatchTheReferenceWal
 // walks'. The pair takes the certified steps once both sums lie in one
 // binade, some thousands of steps in.
 TEST_P(CertifiedEndsBelowZero, LateStartsTwoSumsMatchTheReferenceWalks) {
-  const utrapeze::LaneSteps steps = utrapeze::lane_steps(GetParam().path);
+  const utrapeze::LaneSteps steps = utrapeze::lane_steps(certified_.path);
   std::mt19937_64 random(20270103);
   std::uniform_real_distribution<double> argument(-13.0, -kFarthest);
   std::uniform_real_distribution<double> log_span(std::log(0.06), std::log(1.5));

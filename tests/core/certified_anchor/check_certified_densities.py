@@ -15,7 +15,7 @@ against mpmath, from what the kernel itself computes (kernel_values):
 Prints the largest errors seen against their bounds; fails on any value
 beyond its bound.
 
-usage: check_certified_densities.py KERNEL_VALUES BUDGET_HEADER [EMULATOR...]
+usage: check_certified_densities.py KERNEL_VALUES BUDGET_HEADER PATH [EMULATOR...]
 (EMULATOR: a command that KERNEL_VALUES runs under, as qemu-x86_64 -cpu Haswell)
 """
 import math
@@ -26,8 +26,8 @@ import sys
 import mpmath
 
 mpmath.mp.prec = 160
-program, header = sys.argv[1:3]
-emulator = sys.argv[3:]
+program, header, path = sys.argv[1:4]
+emulator = sys.argv[4:]
 
 text = open(header).read()
 
@@ -44,12 +44,12 @@ EXP_BOUND = mpmath.mpf(2)**-86
 
 
 def values(*args):
-    run = subprocess.run([*emulator, program, *args], capture_output=True, text=True)
+    run = subprocess.run([*emulator, program, path, *args], capture_output=True, text=True)
     if run.returncode == 77:
         print(run.stdout.strip())
         sys.exit(77)
     if run.returncode != 0:
-        sys.exit(f"kernel_values {' '.join(args)} failed with status {run.returncode}")
+        sys.exit(f"kernel_values {path} {' '.join(args)} failed with status {run.returncode}")
     return [[float.fromhex(t) for t in line.split()] for line in run.stdout.splitlines()]
 
 

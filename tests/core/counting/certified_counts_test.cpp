@@ -101,8 +101,8 @@ const Case kCases[] = {
 class CertifiedCounts : public testing::TestWithParam<CertifiedPath> {};
 
 TEST_P(CertifiedCounts, EachBranchTakenWithThePlainWalksBits) {
-  const CertifiedPath &path = GetParam();
-  SKIP_UNLESS_THIS_CPU_RUNS_CERTIFIED(path);
+  CertifiedPath path = GetParam();
+  TAKE_CERTIFIED_FORM_OR_SKIP(path);
   for (const Case &c : kCases) {
     utrapeze::reset_walk_counts();
     const double sum =
@@ -123,8 +123,8 @@ TEST_P(CertifiedCounts, EachBranchTakenWithThePlainWalksBits) {
 // take the certified steps once both lie in one binade, and exact blocks
 // before that; FNORM keeps the plain walk's bits.
 TEST_P(CertifiedCounts, LateStartsTwoSumsOnceInOneBinade) {
-  const CertifiedPath &path = GetParam();
-  SKIP_UNLESS_THIS_CPU_RUNS_CERTIFIED(path);
+  CertifiedPath path = GetParam();
+  TAKE_CERTIFIED_FORM_OR_SKIP(path);
   for (double q : {-9.75, -12.0, -20.0}) {
     utrapeze::reset_walk_counts();
     EXPECT_EQ(bits_of(utrapeze::fnorm_with(path.path, q)), bits_of(reference::fnorm(q)))
@@ -210,8 +210,8 @@ bool find_cut_block(double a, CutBlock &found) {
 // them the certified ones' steps and the other groups, the block counted as
 // cut at the sum's binade, the rest of it exact.
 TEST_P(CertifiedCounts, ExactCountsOfABlockCutAtTheSumsBinade) {
-  const CertifiedPath &path = GetParam();
-  SKIP_UNLESS_THIS_CPU_RUNS_CERTIFIED(path);
+  CertifiedPath path = GetParam();
+  TAKE_CERTIFIED_FORM_OR_SKIP(path);
   using namespace utrapeze::certified;
   CutBlock block{};
   bool found = false;
