@@ -28,6 +28,7 @@ run = subprocess.run([*emulator, program, path, "anchors", float.hex(scale)], ca
 if run.returncode == 77:
     print(run.stdout.strip())
     sys.exit(77)
+print(run.stderr, end="")
 if run.returncode != 0:
     sys.exit(f"kernel_values anchors failed with status {run.returncode}")
 lines = run.stdout.split()

@@ -48,6 +48,7 @@ def values(*args):
     if run.returncode == 77:
         print(run.stdout.strip())
         sys.exit(77)
+    print(run.stderr, end="")
     if run.returncode != 0:
         sys.exit(f"kernel_values {path} {' '.join(args)} failed with status {run.returncode}")
     return [[float.fromhex(t) for t in line.split()] for line in run.stdout.splitlines()]

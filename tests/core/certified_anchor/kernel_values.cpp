@@ -16,8 +16,10 @@
 //        kernel_values PATH exp
 //          exp_double_double over its range |a| <= 64, the argument's low
 //          part drawn at random: "a_high a_low e_high e_low"
-// Numbers in hexadecimal, one item a line. Exit status 77 (skipped) where
-// this CPU or system does not run the path.
+// Numbers in hexadecimal, one item a line. Where the CPU lacks AVX-512,
+// avx512_certified gives its emulated form (with a note on standard error),
+// as the certified tests take it; exit status 77 (skipped) where this CPU or
+// system runs neither.
 
 #include <cmath>
 #include <cstdio>
@@ -152,6 +154,12 @@ int main(int argc, char **argv) {
   const double scale = scaled ? std::strtod(argv[3], nullptr) : 0.0;
   const char *path = argv[1];
   if (std::strcmp(path, "avx512_certified") == 0) {
+    if (!utrapeze::cpu_runs(utrapeze::WalkPath::kAvx512Certified)) {
+      // As the certified tests do: the emulated form where the CPU lacks it.
+      std::fprintf(stderr, "note: this CPU lacks AVX-512: the emulated form of the path\n");
+      return print_values<Avx512EmulatedOps>(utrapeze::WalkPath::kAvx512CertifiedEmulated, argv[2],
+                                             scale);
+    }
     return print_values<Avx512DqOps>(utrapeze::WalkPath::kAvx512Certified, argv[2], scale);
   }
   if (std::strcmp(path, "avx2_certified") == 0) {
