@@ -4,9 +4,9 @@ files as they are here, committed into a repository of their own, as a
 clone holds them) whose Windows preset is already built: the release it
 writes, then, after a version bump in the top CMakeLists.txt, the release
 again, whose zip must be named for the new version and hold programs whose
-version resources say it (the script builds before it packages). Each zip is checked as the release tests check theirs
-(check_release_contents.py, check_release_versions.py), unpacked the same
-way.
+version resources say it (the script builds before it packages). Each
+zip is checked as the release tests check theirs (check_release_contents.py,
+check_release_versions.py), unpacked the same way.
 
 usage: check_package_script.py WORK_DIR LLVM_DLLTOOL
 """
