@@ -18,11 +18,12 @@ inline double density(double x) {
   return reference::exp((x * x) * -0.5) * kTemp;
 }
 
-inline double trapeze_normale(double a, double b) {
+// The walk from a up to b whose sum at a is `surface` (0 for a walk that
+// starts at a; the sum a walk from farther out has reached there otherwise).
+inline double trapeze_from(double a, double b, double surface) {
   if (b < a) {
-    return 0.0;
+    return surface;
   }
-  double surface = 0.0;
   double x = a;
   while (x < b) {
     double x_next = x + kEpsilon;
@@ -38,6 +39,10 @@ inline double trapeze_normale(double a, double b) {
     x = x_next;
   }
   return surface;
+}
+
+inline double trapeze_normale(double a, double b) {
+  return b < a ? 0.0 : trapeze_from(a, b, 0.0);
 }
 
 inline double fnorm(double q) {

@@ -30,10 +30,12 @@
 //   (Ah, Al) = A * F * C (double-double products); h_A = RN(x_A^2) * 0.5.
 //   Anchor relative error |(Ah + Al) / (exp(a_A) F C) - 1| <= kAnchorError:
 //   G_b = G_0 Q_0^b c^(b(b-1)/2) carries exp_dd's error (below 2^-86 each,
-//   double_double.h) at most 1 + b + b^2/2 times and 2b products' (7u^2
-//   each); a run has fewer than kChainBlocks blocks (the longest, |x| in
-//   [4, 8), 400 000 steps), so the chain's error is below 2^-86 (1 + 2^11 +
-//   2^21) + 2^12 7u^2 < 2^-64.9, and A, A F and A F C add three products.
+//   double_double.h) 1 + b + b(b-1)/2 times, and the errors of b +
+//   b(b-1)/2 products (7u^2 each): the b products G_i Q_i, and the i
+//   products Q_i = Q_0 c^i took, for i < b. A run has at most 1 563 blocks
+//   (the longest, |x| in [4, 8), 400 000 steps), so the chain's error is
+//   below (2^-86 + 7u^2) (1 + 2^11 + 2^21) < 2^-64.9 (chain.sollya), and A,
+//   A F and A F C add three products.
 //
 // Per step (lanes; the only fmas of the walk are these):
 //   q   = RN(x_j * x_j)                  the exponential's own square
@@ -79,6 +81,7 @@
 // and every m; the block adds M to each, with that test for each.
 
 #include <cstdint>
+#include <iterator>
 
 namespace utrapeze::certified {
 
@@ -102,19 +105,25 @@ inline constexpr double kNearestAbscissa = 0x1p-8;
 // |y| = |x_j^2 - x_A^2| / 2 + roundings <= kAnchorStep * D * 2 *
 // kFarthestAbscissa / 2 + 2^-45 with D <= eps + 2^-50: 0.01216 < kLargestY.
 inline constexpr double kLargestY = 0x1.9p-7; // 0.01220703125
+static_assert(kAnchorStep * (1e-5 + 0x1p-50) * kFarthestAbscissa + 0x1p-45 < kLargestY);
 
 // The polynomial ~ expm1(y) = y + y^2 (C2 + y (C3 + y (C4 + y (C5 + y C6)))):
-// Taylor coefficients 1/2, 1/6, 1/24, 1/120, 1/720 rounded to nearest.
-inline constexpr int kExpm1Degree = 6;
-inline constexpr double kExpm1C2 = 0x1p-1;
-inline constexpr double kExpm1C3 = 0x1.5555555555555p-3;
-inline constexpr double kExpm1C4 = 0x1.5555555555555p-5;
-inline constexpr double kExpm1C5 = 0x1.1111111111111p-7;
-inline constexpr double kExpm1C6 = 0x1.6c16c16c16c17p-10;
+// Taylor coefficients 1/2, 1/6, 1/24, 1/120, 1/720 rounded to nearest, C2
+// first; its degree is the table's (the term y's coefficient 1 is not in
+// it).
+inline constexpr double kExpm1Coefficients[] = {0x1p-1, 0x1.5555555555555p-3, 0x1.5555555555555p-5,
+                                                0x1.1111111111111p-7, 0x1.6c16c16c16c17p-10};
+inline constexpr int kExpm1Degree = 1 + static_cast<int>(std::size(kExpm1Coefficients));
+inline constexpr double kExpm1C2 = kExpm1Coefficients[0];
+inline constexpr double kExpm1C3 = kExpm1Coefficients[1];
+inline constexpr double kExpm1C4 = kExpm1Coefficients[2];
+inline constexpr double kExpm1C5 = kExpm1Coefficients[3];
+inline constexpr double kExpm1C6 = kExpm1Coefficients[4];
+// approximate_densities (certified_lanes.h) evaluates this degree, fma by fma.
+static_assert(kExpm1Degree == 6);
 
 // Relative error bounds the code relies on (see above).
 inline constexpr double kAnchorError = 0x1p-64;
-inline constexpr int kChainBlocks = 2048;
 // Holds over all of |y| <= kLargestY, not only the |y| the walk reaches.
 inline constexpr double kApproximationError = 0x1.cp-57; // 2^-56.19
 inline constexpr double kDelta = 0x1.08p-50;             // 2^-50 (1 + 2^-5)
@@ -123,6 +132,9 @@ static_assert(7 * 0x1p-53 + kApproximationError + kAnchorError < kDelta);
 // The acceptance threshold's constant part and W's factor.
 inline constexpr double kHalfLessMargin = 0x1.fffffffp-2; // 0.5 - 2^-30
 inline constexpr double kLargestWFactor = 0x1.034p0;      // >= exp(kLargestY) = 1.0122818...
+// exp(y) < 1 + y + y^2/2 + y^3/6 / (1 - y) for 0 < y < 1.
+static_assert(kLargestWFactor > 1 + kLargestY + kLargestY * kLargestY / 2 +
+                                    kLargestY * kLargestY * kLargestY / 6 / (1 - kLargestY));
 // Blocks are certified only while every w is at most this.
 inline constexpr double kLargestW = 0x1p44;
 static_assert(kBlockSteps * (kLargestW + 1.0) < 0x1p53);

@@ -469,11 +469,8 @@ walk_steps_certified_of(double x, double fx, Sum surface, double b, double eps,
                   static_cast<double>(kBlockSteps) * run.increment);
       BlockPosition at{x, true, fx};
       for (std::int64_t block = 0; block < blocks; ++block) {
-        if (block > 0 && block % kChainBlocks == 0) {
-          chain.start(at.x + static_cast<double>(kAnchorStep) * run.increment,
-                      static_cast<double>(kBlockSteps) * run.increment);
-        } else if (block > 0) {
-          chain.next(); // fewer than kChainBlocks products since its start
+        if (block > 0) {
+          chain.next(); // one chain a run: chain.sollya bounds the longest run's
         }
         const BlockPosition block_start = at;
         const int added = certified_block<Ops, U>(at, run.increment, chain, eps, tuning, s);

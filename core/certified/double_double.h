@@ -11,8 +11,11 @@
 //
 // Bounds, relative, u = 2^-53 (Joldes, Muller, Popescu, "Tight and rigorous
 // error bounds for basic building blocks of double-word arithmetic", 2017):
-// add (AccurateDWPlusDW) <= 3u^2, product of two (DWTimesDW1) <= 7u^2,
-// product by a double (DWTimesFP1) <= 1.5u^2 + 4u^3.
+// add (AccurateDWPlusDW) <= 3u^2, product of two (DWTimesDW1) <= 7u^2. The
+// product by a double below is not that paper's DWTimesFP1 (1.5u^2, two
+// fast sums): it adds the low parts in one rounded sum and renormalises
+// once, the form whose published bound is 3u^2; scaling.g proves 2^-104.3
+// for its operations as written.
 
 namespace utrapeze::lanes {
 

@@ -33,7 +33,6 @@ int main() {
   print("ybound", kLargestY);
   print("approximation_bound", kApproximationError);
   print("anchor_bound", kAnchorError);
-  print("chain_limit", kChainBlocks);
   print("delta", kDelta);
   print("half_margin", kHalfLessMargin);
   print("w_factor", kLargestWFactor);

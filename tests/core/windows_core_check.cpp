@@ -6,8 +6,12 @@
 // the walk from 0 resumes from the checkpoints of the Windows build's table
 // or a walk deep in the left tail starts late, and FNORM takes the fastest
 // path; and for the arguments whose walk is short, FNORM gives the bits of
-// the reference walk, which has an exponential of its own. Exit status: the
-// number of mismatches.
+// the reference walk, which has an exponential of its own; and the paths the
+// core detects (the detection Normlib.dll runs at process attach, from the
+// same core library) against the compiler's own reading of CPUID and XCR0,
+// as the native suite checks them, so that a misread leaf cannot pass here
+// as a CPU without the wider paths, whose checks would only be skipped.
+// Exit status: the number of mismatches.
 //
 //   core_windows_check             the exponential, the plain walk from 0
 //                                  and from the checkpoints, and FNORM
@@ -42,6 +46,56 @@
 namespace {
 
 using utrapeze::WalkPath;
+
+void print_features(const char *what, unsigned features) {
+  std::printf("%s:", what);
+  const struct {
+    unsigned bit;
+    const char *name;
+  } names[] = {{utrapeze::kCpuSse2, "sse2"},
+               {utrapeze::kCpuAvx2, "avx2"},
+               {utrapeze::kCpuFma, "fma"},
+               {utrapeze::kCpuAvx512f, "avx512f"},
+               {utrapeze::kCpuAvx512dq, "avx512dq"}};
+  for (const auto &name : names) {
+    if ((features & name.bit) != 0) {
+      std::printf(" %s", name.name);
+    }
+  }
+  std::printf("\n");
+}
+
+// The detected features against those GCC's run-time CPU check finds, and
+// the paths kept at start-up against those of the values read now.
+int detection_mismatches() {
+  using namespace utrapeze;
+  __builtin_cpu_init();
+  const unsigned compiler_features = (__builtin_cpu_supports("sse2") ? kCpuSse2 : 0u) |
+                                     (__builtin_cpu_supports("avx2") ? kCpuAvx2 : 0u) |
+                                     (__builtin_cpu_supports("fma") ? kCpuFma : 0u) |
+                                     (__builtin_cpu_supports("avx512f") ? kCpuAvx512f : 0u) |
+                                     (__builtin_cpu_supports("avx512dq") ? kCpuAvx512dq : 0u);
+  const CpuIdValues values = this_cpu_id_values();
+  const unsigned detected = cpu_features_of(values);
+  int mismatches = 0;
+  if (detected != compiler_features) {
+    print_features("features detected", detected);
+    print_features("features the compiler's CPU check finds", compiler_features);
+    ++mismatches;
+  }
+  const WalkPathList kept = cpu_walk_paths();
+  const WalkPathList now = walk_paths_for(values);
+  bool same = kept.count == now.count;
+  for (int i = 0; same && i < kept.count; ++i) {
+    same = kept.paths[i] == now.paths[i];
+  }
+  if (!same) {
+    std::printf("the paths kept at start-up are not those of the CPU's values\n");
+    ++mismatches;
+  }
+  print_features("CPU features", detected);
+  return mismatches;
+}
 
 } // namespace
 
@@ -94,6 +148,7 @@ int main(int argc, char **argv) {
   }
   int mismatches = 0;
   if (!one_path) {
+    mismatches += detection_mismatches();
     // The table holds overflowing arguments: checked with every exception
     // masked, as a thread starts.
     const auto exp_mismatch = [&](double x, double got, double expected) {

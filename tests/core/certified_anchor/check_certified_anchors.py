@@ -5,7 +5,8 @@ at 300 bits, over every block of the longest run a walk has and a short one:
 each within the relative bound the budget uses (kAnchorError, read from
 core/certified/certified_budget.h).
 
-usage: check_certified_anchors.py ANCHOR_VALUES BUDGET_HEADER
+usage: check_certified_anchors.py KERNEL_VALUES BUDGET_HEADER PATH [EMULATOR...]
+(EMULATOR: a command that KERNEL_VALUES runs under, as qemu-x86_64 -cpu Haswell)
 """
 import re
 import subprocess
@@ -15,20 +16,21 @@ import mpmath
 
 mpmath.mp.prec = 300
 program, header, path = sys.argv[1:4]
+emulator = sys.argv[4:]
 
 text = open(header).read()
 bound = float.fromhex(re.search(r"kAnchorError = (0x[0-9a-fp.+-]+);", text).group(1))
 factor = 0.3989422804014327  # kDensityFactor
 scale = (1e-05 * 0.5) * 2.0**55  # C for a sum in [2^-3, 2^-2)
 
-run = subprocess.run([program, path, float.hex(scale)], capture_output=True, text=True)
+run = subprocess.run([*emulator, program, path, "anchors", float.hex(scale)], capture_output=True,
+                     text=True)
 if run.returncode == 77:
-    print(f"skipped: this CPU lacks the instructions of {path}")
+    print(run.stdout.strip())
     sys.exit(77)
+print(run.stderr, end="")
 if run.returncode != 0:
-    sys.exit(f"anchor_values failed with status {run.returncode}")
-if run.stderr:
-    print(run.stderr.strip())  # which form of the path ran
+    sys.exit(f"kernel_values anchors failed with status {run.returncode}")
 lines = run.stdout.split()
 blocks = len(lines) // 3
 if blocks < 1500:

@@ -5,12 +5,16 @@
 // hand-over near 0, an acceptance threshold of 0, and the late start's two
 // sums.
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "core/certified/certified_budget.h"
 #include "core/certified/certified_tuning.h"
 #include "core/dispatch/cpu_features.h"
 #include "core/dispatch/walk.h"
@@ -128,6 +132,110 @@ TEST_P(CertifiedCounts, LateStartsTwoSumsOnceInOneBinade) {
     EXPECT_GT(utrapeze::walk_count(WalkCount::kCertifiedSteps), 0) << "q = " << q;
     EXPECT_GT(utrapeze::walk_count(WalkCount::kCertifiedEarlyBlocks), 0) << "q = " << q;
   }
+}
+
+// A walk whose only block of certified steps is cut where the sum leaves its
+// binade, and what the block must count, found from the plain walk's own
+// trapezoids: the block's m_j = RN_int(t_j / u) (t_j / u exact, u from the
+// sum at the block's start), the group in which the plain walk's sum crosses
+// into the next binade, and for each group before it whether it is certified
+// (every |t_j / u - m_j| below the threshold by more than the
+// approximation's bound can move it) or not (some |t_j / u - m_j| above it
+// by as much). The groups after the crossing one are computed, not added.
+struct CutBlock {
+  double a, b;
+  int crossing_group;     // the groups before it are added
+  int certified_before;   // certified groups among those
+  int certified_from_cut; // certified groups from the crossing one on
+};
+
+constexpr std::int64_t kLongStart = 60000; // t/u near 2^37: few groups undecided
+
+bool find_cut_block(double a, CutBlock &found) {
+  using namespace utrapeze::certified;
+  const double eps = utrapeze::kIntegrationStep;
+  double x = a;
+  double f = reference::density(x);
+  double s = 0.0;
+  for (std::int64_t step = 0; step < kLongStart; ++step) {
+    const double next = x + eps;
+    const double f_next = reference::density(next);
+    s = s + ((f + f_next) * eps) * 0.5;
+    x = next;
+    f = f_next;
+  }
+  const int exponent = std::ilogb(s);
+  const double u = std::ldexp(1.0, exponent - 52);
+  std::vector<double> deviation; // t_j / u - m_j
+  double largest = 0.0;          // the largest t_j / u
+  int crossing_group = -1;
+  for (int j = 0; j < kBlockSteps; ++j) {
+    const double next = x + eps;
+    const double f_next = reference::density(next);
+    const double t = ((f + f_next) * eps) * 0.5;
+    s = s + t;
+    x = next;
+    f = f_next;
+    const double w = t / u; // exact: u is a power of two
+    deviation.push_back(w - std::nearbyint(w));
+    largest = std::fmax(largest, w);
+    if (crossing_group < 0 && std::ilogb(s) != exponent) {
+      crossing_group = j / kGroupSteps;
+    }
+  }
+  if (crossing_group < 1 || largest > kLargestW) {
+    return false;
+  }
+  // W lies within 4 % of the largest t/u; the threshold within kDelta * W of
+  // kHalfLessMargin, and each w within kDelta * W of t/u.
+  const double undecided = 4.0 * kDelta * largest;
+  found = {a, x, crossing_group, 0, 0};
+  for (int g = 0; g < kBlockGroups; ++g) {
+    double farthest = 0.0;
+    for (int j = g * kGroupSteps; j < (g + 1) * kGroupSteps; ++j) {
+      farthest = std::fmax(farthest, std::fabs(deviation[j]));
+    }
+    const bool certified = farthest < kHalfLessMargin - undecided;
+    if (!certified && farthest < kHalfLessMargin + undecided) {
+      return false; // undecided, or a tie
+    }
+    if (certified) {
+      ++(g < crossing_group ? found.certified_before : found.certified_from_cut);
+    }
+  }
+  return found.certified_from_cut > 0;
+}
+
+// The counts of that block exactly: the groups before the crossing added, of
+// them the certified ones' steps and the other groups, the block counted as
+// cut at the sum's binade, the rest of it exact.
+TEST_P(CertifiedCounts, ExactCountsOfABlockCutAtTheSumsBinade) {
+  CertifiedPath path = GetParam();
+  TAKE_CERTIFIED_FORM_OR_SKIP(path);
+  using namespace utrapeze::certified;
+  CutBlock block{};
+  bool found = false;
+  for (double a = -7.0; !found && a < -4.7; a += 0.0137) {
+    found = find_cut_block(a, block);
+  }
+  ASSERT_TRUE(found) << "no walk in [-7, -4.7] whose block crosses the sum's binade";
+  const CertifiedTuning long_start{true, kLongStart};
+  utrapeze::reset_walk_counts();
+  const double sum = path.steps(block.a, utrapeze::density(block.a), 0.0, block.b,
+                                utrapeze::kIntegrationStep, long_start);
+  const std::string what = "from " + std::to_string(block.a) + ", crossing in group " +
+                           std::to_string(block.crossing_group);
+  EXPECT_EQ(bits_of(sum), bits_of(reference::trapeze_normale(block.a, block.b))) << what;
+  EXPECT_EQ(utrapeze::walk_count(WalkCount::kStepsWalked), kLongStart + kBlockSteps) << what;
+  EXPECT_EQ(utrapeze::walk_count(WalkCount::kCertifiedStartSteps), kLongStart) << what;
+  EXPECT_EQ(utrapeze::walk_count(WalkCount::kCertifiedCrossingBlocks), 1) << what;
+  EXPECT_EQ(utrapeze::walk_count(WalkCount::kCertifiedTieBlocks), 0) << what;
+  EXPECT_EQ(utrapeze::walk_count(WalkCount::kCertifiedEarlyBlocks), 0) << what;
+  EXPECT_EQ(utrapeze::walk_count(WalkCount::kCertifiedSteps), block.certified_before * kGroupSteps)
+      << what;
+  EXPECT_EQ(utrapeze::walk_count(WalkCount::kCertifiedExactGroups),
+            block.crossing_group - block.certified_before)
+      << what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, CertifiedCounts, testing::ValuesIn(test_paths::kCertifiedPaths),
