@@ -124,6 +124,9 @@ function(qp_walk_path_sources out_dir shipped_var test_var)
     if(OPS STREQUAL "-")
       continue() # the plain walk
     endif()
+    if(qp_walk_path_list_test_${NAME} AND QP_PYTHON_MODULE_ONLY)
+      continue() # only the tests build the test paths
+    endif()
     set(EXACT ${qp_walk_path_list_exact_${NAME}})
     set(ENUMERATOR ${qp_walk_path_list_enum_${NAME}})
     qp_walk_ops_header(${OPS} OPS_HEADER)
