@@ -1,7 +1,6 @@
 #include "core/walk.h"
 
-#include <xmmintrin.h>
-
+#include "core/control_state.h"
 #include "core/cpu_features.h"
 #include "core/deep_tail.h"
 #include "core/density.h"
@@ -10,26 +9,9 @@
 #include "core/walk_choice_for_tests.h"
 #include "core/walk_path_steps.h"
 #include "core/zero_stretch.h"
-#include "floating_point/control_words.h"
 
 namespace utrapeze {
 namespace {
-
-using namespace floating_point;
-
-// MXCSR bits the fast paths rely on: precision, underflow and denormal
-// exceptions masked, round to nearest, no flush-to-zero, no denormals-are-zero
-// (the probe programs' MXCSR has exactly these; the other masks are free).
-constexpr unsigned kFastControlMask = kMxcsrFlushToZero | kMxcsrRounding | kMxcsrPrecisionMask |
-                                      kMxcsrUnderflowMask | kMxcsrDenormalMask |
-                                      kMxcsrDenormalsAreZero;
-constexpr unsigned kFastControlValue =
-    kMxcsrPrecisionMask | kMxcsrUnderflowMask | kMxcsrDenormalMask;
-static_assert((kProbeMxcsr & kFastControlMask) == kFastControlValue);
-
-// MXCSR bits the checkpoints rely on: round to nearest, precision masked.
-constexpr unsigned kCheckpointControlMask = kMxcsrRounding | kMxcsrPrecisionMask;
-constexpr unsigned kCheckpointControlValue = kMxcsrPrecisionMask;
 
 // A lane path, started late where the walk starts deep in the left tail.
 double walk_lane_path(LaneSteps steps, double x, double fx, double surface, double b, double eps) {
@@ -57,7 +39,7 @@ LaneSteps lane_steps(WalkPath path) {
   case WalkPath::kPlainScalar:
     break;
   }
-  return {walk_steps_sse2, walk_steps_sse2};
+  return {nullptr, nullptr};
 }
 
 WalkChoice walk_choice() {
@@ -69,7 +51,7 @@ void set_walk_choice(const WalkChoice &walk) {
 }
 
 WalkPath preferred_walk_path() {
-  if ((_mm_getcsr() & kFastControlMask) != kFastControlValue) {
+  if (!fast_paths_control()) {
     return WalkPath::kPlainScalar;
   }
   return cpu_walk_paths().fastest();
@@ -85,7 +67,7 @@ WalkPath preferred_walk_path() {
 // with precision unmasked it traps at its first inexact operation, inside the
 // steps that the checkpoints would skip.
 bool checkpoints_apply() {
-  return (_mm_getcsr() & kCheckpointControlMask) == kCheckpointControlValue;
+  return checkpoints_control();
 }
 
 bool use_checkpoints() {

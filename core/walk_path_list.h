@@ -6,13 +6,19 @@
 // path (every row but the plain walk's) defines walk_steps_<name> with one
 // sum and with two and lane_densities_<name> in files of its own. The build
 // reads these rows with a strict pattern (one row a line, nothing else on
-// it) and stops on a row it cannot read.
+// it) and stops on a row it cannot read. The x86-64 rows come after the
+// AArch64 ones, in the #else branch: each build takes its own instruction
+// set's rows, and the other's lane files stay out of its core.
 
 // clang-format off
 #define UTRAPEZE_PLAIN_WALK_PATH(X) \
   X(kPlainScalar, plain, kCpuBaseline) \
   // (the end of the plain walk's row)
 
+#if defined(__aarch64__)
+#define UTRAPEZE_LANE_WALK_PATHS(X) \
+  // (the end of the AArch64 lane paths' rows: none yet, the plain walk alone)
+#else
 #define UTRAPEZE_LANE_WALK_PATHS(X) \
   X(kSse2, sse2, kCpuSse2) \
   X(kAvx2, avx2, kCpuAvx2) \
@@ -20,6 +26,7 @@
   X(kAvx512, avx512, kCpuAvx2 | kCpuAvx512f) \
   X(kAvx512Certified, avx512_certified, kCpuAvx2 | kCpuAvx512f | kCpuAvx512dq) \
   // (the end of the lane paths' rows)
+#endif
 
 // clang-format on
 

@@ -12,7 +12,6 @@
 #include <limits>
 #include <random>
 #include <vector>
-#include <xmmintrin.h>
 
 #include "core/cpu_features.h"
 #include "core/deep_tail_bound.h"
@@ -206,6 +205,9 @@ TEST(DeepTail, FlagsMatchThePlainWalkAtTheirLimits) {
 // meet there, and the paths agree; every 50th against the whole walk of the
 // preferred path with one sum (the plain walk's bits, walk_paths_test).
 TEST(DeepTail, RandomArgumentsMeetAtTheFirstStartOnEveryPath) {
+  if (utrapeze::cpu_lane_paths().count == 0) {
+    GTEST_SKIP() << "this CPU or system runs no lane path, and only they start late";
+  }
   const oracles::MxcsrScope scope(kProbeMxcsr);
   const WalkPath preferred = utrapeze::preferred_walk_path();
   const std::vector<double> arguments = random_arguments(2000, -38.6, -kFirst, 20261226);
