@@ -1,4 +1,4 @@
-# The core's walk paths, read from core/walk_path_list.h: one row a line,
+# The core's walk paths, read from core/dispatch/walk_path_list.h: one row a line,
 # "  X(kEnumerator, name, features) \". Any line but a comment or a #define
 # that mentions a row and does not have exactly that form stops the
 # configuration, so that a reflowed or mistyped row cannot silently drop a
@@ -18,7 +18,7 @@ function(qp_walk_path_names out_var)
   if(NOT isa MATCHES "^(x86_64|aarch64)$")
     message(FATAL_ERROR "qp_walk_path_names: x86_64 or aarch64, not '${isa}'")
   endif()
-  set(list_file ${PROJECT_SOURCE_DIR}/core/walk_path_list.h)
+  set(list_file ${PROJECT_SOURCE_DIR}/core/dispatch/walk_path_list.h)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
   # Lines as a CMake list: a backslash would escape the separator that
   # follows it, so it is spelled out first (and semicolons with it).
@@ -40,11 +40,11 @@ function(qp_walk_path_names out_var)
       set(branch both)
     elseif(line MATCHES "X\\(" AND NOT line MATCHES "^(#define |//)")
       if(NOT line MATCHES "${row_pattern}")
-        message(FATAL_ERROR "core/walk_path_list.h: a row not of the form "
+        message(FATAL_ERROR "core/dispatch/walk_path_list.h: a row not of the form "
                             "'  X(kEnumerator, name, features) \\': ${line}")
       endif()
       if(CMAKE_MATCH_2 IN_LIST all_names)
-        message(FATAL_ERROR "core/walk_path_list.h: the path name ${CMAKE_MATCH_2} twice")
+        message(FATAL_ERROR "core/dispatch/walk_path_list.h: the path name ${CMAKE_MATCH_2} twice")
       endif()
       list(APPEND all_names ${CMAKE_MATCH_2})
       if(NOT branch STREQUAL "aarch64")
@@ -56,7 +56,7 @@ function(qp_walk_path_names out_var)
     endif()
   endforeach()
   if(x86_64_count LESS 2)
-    message(FATAL_ERROR "core/walk_path_list.h: fewer than two x86-64 walk paths read")
+    message(FATAL_ERROR "core/dispatch/walk_path_list.h: fewer than two x86-64 walk paths read")
   endif()
   set(${out_var} ${names} PARENT_SCOPE)
 endfunction()
@@ -64,7 +64,7 @@ endfunction()
 # qp_other_walk_path_names(<out_var> <instruction set>)
 #
 # The lane paths of every instruction set but the given one: their files
-# (core/walk_<name>.cpp, core/lane_densities_<name>.cpp) stay out of a build
+# (walk_<name>.cpp, lane_densities_<name>.cpp) stay out of a build
 # for that instruction set.
 function(qp_other_walk_path_names out_var isa)
   set(others "")

@@ -16,9 +16,9 @@
 #include <random>
 #include <vector>
 
-#include "core/density.h"
-#include "core/exponential.h"
-#include "core/lane_densities.h"
+#include "core/dispatch/lane_densities.h"
+#include "core/scalar/density.h"
+#include "core/scalar/exponential.h"
 #include "floating_point/control_words.h"
 #include "oracles/bits.h"
 #include "oracles/mxcsr_scope.h"
