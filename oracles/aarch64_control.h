@@ -33,18 +33,18 @@ struct BitPair {
 
 // Each MXCSR mask and the trap enable it clears.
 inline constexpr BitPair kMasks[] = {
-    {kMxcsrInvalidMask, kFpcrInvalidTrap},     {kMxcsrDenormalMask, kFpcrDenormalTrap},
+    {kMxcsrInvalidMask, kFpcrInvalidTrap},       {kMxcsrDenormalMask, kFpcrDenormalTrap},
     {kMxcsrZeroDivideMask, kFpcrZeroDivideTrap}, {kMxcsrOverflowMask, kFpcrOverflowTrap},
-    {kMxcsrUnderflowMask, kFpcrUnderflowTrap}, {kMxcsrPrecisionMask, kFpcrInexactTrap}};
+    {kMxcsrUnderflowMask, kFpcrUnderflowTrap},   {kMxcsrPrecisionMask, kFpcrInexactTrap}};
 // Each rounding mode in both registers.
 inline constexpr BitPair kRoundings[] = {{kMxcsrRoundDown, kFpcrRoundDown},
                                          {kMxcsrRoundUp, kFpcrRoundUp},
                                          {kMxcsrRoundTowardZero, kFpcrRoundTowardZero}};
 // Each MXCSR flag and its FPSR flag.
 inline constexpr BitPair kFlags[] = {
-    {kMxcsrInvalidFlag, kFpsrInvalidFlag},     {kMxcsrDenormalFlag, kFpsrInputDenormalFlag},
+    {kMxcsrInvalidFlag, kFpsrInvalidFlag},       {kMxcsrDenormalFlag, kFpsrInputDenormalFlag},
     {kMxcsrZeroDivideFlag, kFpsrZeroDivideFlag}, {kMxcsrOverflowFlag, kFpsrOverflowFlag},
-    {kMxcsrUnderflowFlag, kFpsrUnderflowFlag}, {kMxcsrPrecisionFlag, kFpsrInexactFlag}};
+    {kMxcsrUnderflowFlag, kFpsrUnderflowFlag},   {kMxcsrPrecisionFlag, kFpsrInexactFlag}};
 
 inline std::uint64_t fpcr() {
   std::uint64_t value;

@@ -11,6 +11,7 @@ packages=(
   wine wine64 python3 python3-mpmath python3-matplotlib
   python3-numpy python3-dev python3-venv python3-pip python3-setuptools python3-wheel
   openjdk-17-jdk-headless qemu-user sollya gappa
+  g++-aarch64-linux-gnu
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -43,10 +43,9 @@ bool control_is(unsigned mask, unsigned value) {
 // flush-to-zero (FZ, nor FEAT_AFP's FIZ), IEEE handling (AH clear: with it
 // FZ would flush results only and tininess would be detected after
 // rounding), and inexact, underflow and input denormal untrapped.
-constexpr std::uint64_t kFastControlMask = kFpcrRounding | kFpcrFlushToZero |
-                                           kFpcrFlushInputsToZero | kFpcrAlternateHandling |
-                                           kFpcrInexactTrap | kFpcrUnderflowTrap |
-                                           kFpcrDenormalTrap;
+constexpr std::uint64_t kFastControlMask =
+    kFpcrRounding | kFpcrFlushToZero | kFpcrFlushInputsToZero | kFpcrAlternateHandling |
+    kFpcrInexactTrap | kFpcrUnderflowTrap | kFpcrDenormalTrap;
 constexpr std::uint64_t kFastControlValue = 0;
 static_assert((kFpcrDefault & kFastControlMask) == kFastControlValue);
 
