@@ -72,6 +72,27 @@
  * (feenableexcept) traps as the signal SIGFPE, delivered to that thread
  * inside fnorm; unhandled, it ends the process. Link with -lnormlib, the
  * CMake package Normlib::Normlib or pkg-config's normlib.
+ *
+ * Linux (AArch64). libnormlib.so.1 built for ARM64 exports fnorm alone and
+ * gives the bits of the x86-64 library for every argument under round to
+ * nearest without flush-to-zero (FPCR's RMode 0 and FZ clear, as Linux
+ * starts every thread); what is said above of MXCSR holds of FPCR, with
+ * these differences. fnorm computes in the FP/SIMD registers under the
+ * calling thread's FPCR and changes nothing of it; under another rounding
+ * mode or flush-to-zero it takes the plain walk, as under such an MXCSR.
+ * The cumulative flags a call raises in FPSR are those of the plain walk
+ * from the same FPCR, every step taken in turn, which are the exceptions
+ * the table lists for the argument but denormal: AArch64 has no
+ * denormal-operand flag (FPSR's input-denormal flag is set only where
+ * flush-to-zero replaces an input). It detects tininess before rounding,
+ * which may set underflow for an argument at the very edge of the ranges
+ * above where x86-64 does not. Most AArch64 CPUs implement no trapping of
+ * floating-point exceptions (their FPCR trap enables read as zero): there
+ * fnorm never traps. The walk takes every step (no lane path yet): q > 0
+ * costs a table look-up and at most 1 024 steps, q < 0 the 100 000 steps
+ * per unit of |q| from q (from -38.625 for q below it). The library needs
+ * the C library for getauxval alone, by which it finds at load what the
+ * CPU runs.
  */
 #ifndef NORMLIB_H
 #define NORMLIB_H

@@ -3,7 +3,7 @@
 step of the AArch64 build into a fresh folder, moved elsewhere; the files and
 links installed, an AArch64 shared object with the x86-64 library's SONAME,
 fnorm alone in its dynamic symbol table, nothing needed from elsewhere but
-the C library's getauxval; the README's C host built against the moved tree with the
+the C library's getauxval, and no fused multiply-add in its code; the README's C host built against the moved tree with the
 cross compiler and run under the emulator, printing the x86-64 core's bits
 of fnorm(1.5); and a host of the header's floating-point contract: a NaN
 gives 0.5 and raises invalid, 1.5 raises none of invalid, zero-divide,
@@ -12,7 +12,7 @@ overflow and underflow, and |q| beyond 37.3 raises underflow.
 usage: check_aarch64_install.py BUILD_DIR VERSION EMULATOR EVALUATORS TOOL=PATH...
   (EMULATOR a ;-separated command; EVALUATORS the native build's
   fnorm_evaluators.txt, which names its core's fnorm_bits; tools: cmake, cc,
-  readelf, nm)
+  readelf, nm, objdump)
 """
 import os
 import pathlib
@@ -84,6 +84,13 @@ with tempfile.TemporaryDirectory() as work:
     check(strong == ["getauxval@GLIBC_2.17"],
           "it needs no symbol from elsewhere but getauxval and the start files' weak references",
           str(undefined))
+
+    # GCC fuses a*b + c wherever AArch64 has a fused multiply-add unless the
+    # build says -ffp-contract=off; the plain walk has none (no lane path
+    # of the library is certified, the only code that may fuse).
+    code = build_tool(tools["objdump"], "-d", "--no-show-raw-insn", library)
+    fused = sorted(set(re.findall(r"\s(f(?:n?madd|n?msub|ml[as])\b)", code)))
+    check(fused == [], "no fused multiply-add or multiply-accumulate instruction", str(fused))
 
     flags = [f"-I{root / 'include'}", f"-L{lib}", "-lnormlib", f"-Wl,-rpath,{lib}"]
     hosts = {}
