@@ -34,27 +34,10 @@ inline bool emulator_lacks(const std::string &what) {
 
 } // namespace test_emulator
 
-namespace test_emulator {
-
-// What AArch64 itself lacks of the two: a denormal-operand flag (FPSR's
-// input denormal flag is set only where flush-to-zero replaces an input),
-// and, on most CPUs and in qemu-aarch64, any floating-point trap.
-inline bool architecture_lacks(const std::string &what) {
-#if defined(__aarch64__)
-  return what == "denormal-flag" || what == "sse-traps";
-#else
-  return what.empty();
-#endif
-}
-
-} // namespace test_emulator
-
 // Skips the running test, with the reason, where the emulator that runs it
-// does not model what it checks, or where the instruction set has no such
-// thing (GTEST_SKIP returns from the test body, hence a macro).
+// does not model what it checks (GTEST_SKIP returns from the test body,
+// hence a macro).
 #define SKIP_WHERE_THE_EMULATOR_LACKS(what)                                                        \
-  if (test_emulator::architecture_lacks(what))                                                     \
-    GTEST_SKIP() << "AArch64 has no " << (what);                                                   \
   if (test_emulator::emulator_lacks(what))                                                         \
   GTEST_SKIP() << "the CPU emulator (" << test_emulator::emulator_name()                           \
                << ") does not model the " << (what) << " of hardware"

@@ -93,6 +93,14 @@ TEST(DeepTail, BoundHoldsOverThePlainWalksSumThere) {
 
 using Call = oracles::WithFlags<double>;
 
+// AArch64 has no denormal-operand flag: FPSR's input-denormal flag, which
+// stands for it, is set only where flush-to-zero replaces an input.
+#if defined(__aarch64__)
+constexpr bool kHasDenormalFlag = false;
+#else
+constexpr bool kHasDenormalFlag = true;
+#endif
+
 // fnorm on a path under a control word, from cleared status flags.
 Call call_fnorm(WalkPath path, double q, unsigned control) {
   return oracles::under_mxcsr_with_flags(control, [&] { return utrapeze::fnorm_with(path, q); });
@@ -194,7 +202,8 @@ TEST(DeepTail, FlagsMatchThePlainWalkAtTheirLimits) {
     const Call plain = call_fnorm(WalkPath::kPlainScalar, c.q, kProbeMxcsr);
     EXPECT_EQ((plain.flags & floating_point::kMxcsrUnderflowFlag) != 0, c.underflow)
         << std::hexfloat << c.q;
-    EXPECT_EQ((plain.flags & floating_point::kMxcsrDenormalFlag) != 0, c.denormal)
+    EXPECT_EQ((plain.flags & floating_point::kMxcsrDenormalFlag) != 0,
+              c.denormal && kHasDenormalFlag)
         << std::hexfloat << c.q;
     expect_plain_walk(c.q);
   }
