@@ -15,8 +15,8 @@
 #include <xmmintrin.h>
 #endif
 
-#include "core/dispatch/walk.h"
 #include "core/scalar/density.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/walk_step.h"
 #include "core/tables/walk_checkpoints.h"
 #include "floating_point/aarch64_control_words.h"
