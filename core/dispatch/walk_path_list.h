@@ -31,6 +31,7 @@
 #if defined(__aarch64__)
 #define UTRAPEZE_LANE_WALK_PATHS(X, C) \
   X(kNeon, neon, kCpuAsimd, NeonOps) \
+  C(kNeonCertified, neon_certified, kCpuAsimd, NeonFmaOps, kNeon) \
   // (the end of the AArch64 lane paths' rows)
 
 #define UTRAPEZE_TEST_WALK_PATHS(X, C) \

@@ -88,11 +88,9 @@
  * which may set underflow for an argument at the very edge of the ranges
  * above where x86-64 does not. Most AArch64 CPUs implement no trapping of
  * floating-point exceptions (their FPCR trap enables read as zero): there
- * fnorm never traps. The walk takes every step (no lane path yet): q > 0
- * costs a table look-up and at most 1 024 steps, q < 0 the 100 000 steps
- * per unit of |q| from q (from -38.625 for q below it). The library needs
- * the C library for getauxval alone, by which it finds at load what the
- * CPU runs.
+ * fnorm never traps. Its walks take as many steps as above (under FPCR 0:
+ * the certified two-lane NEON steps); the library needs the C library for
+ * getauxval alone, by which it finds at load what the CPU runs.
  */
 #ifndef NORMLIB_H
 #define NORMLIB_H
