@@ -3,7 +3,8 @@
 step of the AArch64 build into a fresh folder, moved elsewhere; the files and
 links installed, an AArch64 shared object with the x86-64 library's SONAME,
 fnorm alone in its dynamic symbol table, nothing needed from elsewhere but
-the C library's getauxval, and no fused multiply-add in its code; the README's C host built against the moved tree with the
+the C library's getauxval, and fused multiply-adds in the certified steps
+alone; the README's C host built against the moved tree with the
 cross compiler and run under the emulator, printing the x86-64 core's bits
 of fnorm(1.5); and a host of the header's floating-point contract: a NaN
 gives 0.5 and raises invalid, 1.5 raises none of invalid, zero-divide,
@@ -86,11 +87,25 @@ with tempfile.TemporaryDirectory() as work:
           str(undefined))
 
     # GCC fuses a*b + c wherever AArch64 has a fused multiply-add unless the
-    # build says -ffp-contract=off; the plain walk has none (no lane path
-    # of the library is certified, the only code that may fuse).
-    code = build_tool(tools["objdump"], "-d", "--no-show-raw-insn", library)
-    fused = sorted(set(re.findall(r"\s(f(?:n?madd|n?msub|ml[as])\b)", code)))
-    check(fused == [], "no fused multiply-add or multiply-accumulate instruction", str(fused))
+    # build says -ffp-contract=off: the only fused instructions are the
+    # certified approximation's, inside the certified steps built on
+    # NeonFmaOps (their run routine, into which the steps are inlined).
+    code = build_tool(tools["objdump"], "-d", "-C", "--no-show-raw-insn", library)
+    fused_in = {}
+    routine = None
+    for line in code.splitlines():
+        heading = re.match(r"[0-9a-f]+ <(.*)>:$", line)
+        if heading:
+            routine = heading.group(1)
+        elif re.search(r"\tf(?:n?madd|n?msub|ml[as])\s", line):
+            fused_in[routine] = fused_in.get(routine, 0) + 1
+    certified = [r for r in fused_in
+                 if r.startswith("auto utrapeze::lanes::NeonFmaOps::run<") and
+                 "walk_steps_certified" in r]
+    elsewhere = [r[:120] for r in fused_in if r not in certified]
+    check(certified and not elsewhere,
+          "fused multiply-adds in the certified NEON steps and nowhere else",
+          f"certified routines with them: {len(certified)}; others: {elsewhere}")
 
     flags = [f"-I{root / 'include'}", f"-L{lib}", "-lnormlib", f"-Wl,-rpath,{lib}"]
     hosts = {}
