@@ -67,8 +67,12 @@ template <class Ops, int U, bool Tiny, bool SmallK, bool FarOut>
   }
 }
 
-template <class Ops, int U>
-[[gnu::always_inline]] inline std::int64_t density_sweep_lanes(double a, double b, double eps) {
+// The sweep: the runs' groups built for the operations' instruction set, each
+// choice of selections a routine of its own (Ops::run, which the compiler
+// does not merge), the steps outside runs by the scalar density.
+template <class Ops> std::int64_t density_sweep(double a, double b) {
+  constexpr int kVectors = Ops::kVectors;
+  const double eps = kIntegrationStep;
   std::int64_t steps = 0;
   double x = a;
   while (x < b && x < kZeroDensityBound) {
@@ -80,24 +84,17 @@ template <class Ops, int U>
       ++steps;
       continue;
     }
-    const double last = x + static_cast<double>(run.steps + kLanes<Ops> * U) * run.increment;
-    with_selections(
-        x, last, [&]<bool Tiny, bool SmallK, bool FarOut>() __attribute__((always_inline)) {
-          run_densities<Ops, U, Tiny, SmallK, FarOut>(x, run);
-          return true;
-        });
+    const double last = x + static_cast<double>(run.steps + kLanes<Ops> * kVectors) * run.increment;
+    with_selections(x, last, [&]<bool Tiny, bool SmallK, bool FarOut>() {
+      return Ops::run([ x, run ]() __attribute__((always_inline)) {
+        run_densities<Ops, kVectors, Tiny, SmallK, FarOut>(x, run);
+        return true;
+      });
+    });
     x = x + static_cast<double>(run.steps) * run.increment;
     steps += run.steps;
   }
   return steps;
-}
-
-// The sweep of the path whose operations are Ops, built for their
-// instruction set.
-template <class Ops> std::int64_t density_sweep(double a, double b) {
-  return Ops::run([&]() __attribute__((always_inline)) {
-    return density_sweep_lanes<Ops, Ops::kVectors>(a, b, kIntegrationStep);
-  });
 }
 
 #pragma GCC diagnostic pop

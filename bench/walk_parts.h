@@ -9,7 +9,7 @@
 
 // The densities of a lane path's walk from a to b (a < b, a above
 // -kZeroDensityBound), without trapezoids or sum; returns the steps. Each
-// lane path's sweep (bench/density_sweep_<name>.cpp) registers itself before
+// lane path's sweep (made from bench/density_sweep_path.cpp.in) registers itself before
 // main; run one only where the CPU runs its path.
 using DensitySweep = std::int64_t (*)(double a, double b);
 

@@ -105,6 +105,24 @@ function(qp_walk_path_names out_var)
   set(${out_var} ${qp_walk_path_list_names} PARENT_SCOPE)
 endfunction()
 
+# The names of the lane paths (every path but the plain walk) and of the
+# certified ones among them, in the list's order.
+function(qp_walk_path_kinds lanes_var certified_var)
+  qp_read_walk_path_list()
+  set(lanes "")
+  set(certified "")
+  foreach(name IN LISTS qp_walk_path_list_names)
+    if(NOT qp_walk_path_list_ops_${name} STREQUAL "-")
+      list(APPEND lanes ${name})
+      if(NOT qp_walk_path_list_exact_${name} STREQUAL name)
+        list(APPEND certified ${name})
+      endif()
+    endif()
+  endforeach()
+  set(${lanes_var} ${lanes} PARENT_SCOPE)
+  set(${certified_var} ${certified} PARENT_SCOPE)
+endfunction()
+
 # The header of an operations type: core/lanes/ops_<name>.h, its name in
 # lower case without "Ops", words joined by "_" (Avx512DqOps: ops_avx512_dq.h).
 function(qp_walk_ops_header ops out_var)
@@ -116,16 +134,19 @@ endfunction()
 
 # Writes each lane path's translation unit into out_dir, from
 # core/dispatch/lane_path.cpp.in (an exact lane path) or certified_path.cpp.in
-# (a certified one), and sets out_var to their list.
-function(qp_walk_path_sources out_dir out_var)
+# (a certified one), and sets shipped_var to the shipped paths' and test_var
+# to the test paths' (with their registrations, test_path_registration.cpp.in).
+function(qp_walk_path_sources out_dir shipped_var test_var)
   qp_read_walk_path_list()
-  set(sources "")
+  set(shipped "")
+  set(tests "")
   foreach(NAME IN LISTS qp_walk_path_list_names)
     set(OPS ${qp_walk_path_list_ops_${NAME}})
     if(OPS STREQUAL "-")
       continue() # the plain walk
     endif()
     set(EXACT ${qp_walk_path_list_exact_${NAME}})
+    set(ENUMERATOR ${qp_walk_path_list_enum_${NAME}})
     qp_walk_ops_header(${OPS} OPS_HEADER)
     if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${OPS_HEADER})
       message(FATAL_ERROR "core/dispatch/walk_path_list.h: ${NAME}'s operations ${OPS} need "
@@ -137,9 +158,16 @@ function(qp_walk_path_sources out_dir out_var)
       set(template ${PROJECT_SOURCE_DIR}/core/dispatch/certified_path.cpp.in)
     endif()
     configure_file(${template} ${out_dir}/walk_${NAME}.cpp @ONLY)
-    list(APPEND sources ${out_dir}/walk_${NAME}.cpp)
+    if(qp_walk_path_list_test_${NAME})
+      configure_file(${PROJECT_SOURCE_DIR}/core/dispatch/test_path_registration.cpp.in
+                     ${out_dir}/register_${NAME}.cpp @ONLY)
+      list(APPEND tests ${out_dir}/walk_${NAME}.cpp ${out_dir}/register_${NAME}.cpp)
+    else()
+      list(APPEND shipped ${out_dir}/walk_${NAME}.cpp)
+    endif()
   endforeach()
-  set(${out_var} ${sources} PARENT_SCOPE)
+  set(${shipped_var} ${shipped} PARENT_SCOPE)
+  set(${test_var} ${tests} PARENT_SCOPE)
 endfunction()
 
 # Writes each shipped lane path's density sweep for the benchmarks into

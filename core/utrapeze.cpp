@@ -34,9 +34,9 @@ UTRAPEZE_ROUTINE double TRAPEZE_NORMALE(double A, double B) {
   // From 0 (either sign: the steps' values are the same) up to a B that is
   // now known to be above 0 and not NaN, the walk shares its first steps with
   // every other walk from 0 and resumes from their table of checkpoints
-  // (walk_checkpoints.h), where they apply and the walk is not fixed without
-  // them (walk.h).
-  if (utrapeze::equal(X, 0.0) && utrapeze::use_checkpoints()) {
+  // (tables/walk_checkpoints.h), where they apply under the thread's MXCSR
+  // (dispatch/walk.h).
+  if (utrapeze::equal(X, 0.0) && utrapeze::checkpoints_apply()) {
     return utrapeze::walk_up_from_zero(B);
   }
   // The first step's density, squared here so that an abscissa too large to

@@ -1,6 +1,9 @@
 #pragma once
 // The numerical module utrapeze: the standard normal probability Phi(q) by a
-// trapezoid walk at the fixed step EPSILON = 1e-05.
+// trapezoid walk at the fixed step EPSILON = 1e-05. core/'s own files are its
+// entry (utrapeze.cpp; utrapeze_on_path.h, the same on a given path, for the
+// tests), over the sub-folders of the walk in their order
+// (cmake/core_layers.txt): scalar/, tables/, lanes/, certified/, dispatch/.
 //
 // Both routines keep their upper-case names in the symbol table and in the
 // debug information, which the failure reports print. Normlib exports FNORM

@@ -433,6 +433,18 @@ def page(native, wine, native_deep, wine_deep, shares):
         "`core_windows_check`). When the walk changes, running the script again "
         "remakes this page and its plot.",
         "",
+        "## The cost of a call, as the library's header stated it",
+        "",
+        "`normlib.h` states what a call does (a table look-up and at most 1 024 steps for q >"
+        " 0, at most 100 000 steps per unit of |q| from −9.5 to 0, the late start below −9.5,"
+        " and the slower plain walk under any other control state); the measured costs that "
+        "it used to give, with their history, are these: for q < 0 a step cost about 0.7 "
+        "dependent binary64 additions on CPUs with AVX-512 (F and DQ) and 1.1 to 1.8 with "
+        "AVX2 and FMA (fnorm(−9.5) at 0.55 to 0.6 of its cost before the certified steps); "
+        "for q > 0, or with AVX2 alone, 1.7 to 3.8; with SSE2 alone 4 to 7.7 (the benchmarks "
+        "give fnorm's steps in such additions; the upper ends are runs on a loaded machine). "
+        "The tables above are this page's current figures.",
+        "",
         "## Machine",
         "",
     ]

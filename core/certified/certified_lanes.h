@@ -1,4 +1,10 @@
 #pragma once
+// core/certified/: the certified steps of the paths whose operations have a
+// fused multiply-add (this file, templates over the operations of
+// core/lanes/lane_ops.h), their error budget (certified_budget.h) with its
+// proofs (certified_proofs/), the double-double arithmetic of the anchors
+// (double_double.h) and the settings the tests vary (certified_tuning.h).
+//
 // Certified steps: the walk's negative-x blocks without the serial chain of
 // additions and, at most steps, without the exact exponential, giving the
 // plain walk's sum bit for bit. The constants, the formulas and the error

@@ -7,6 +7,8 @@
 #include <cpuid.h>
 #endif
 
+#include "core/dispatch/test_paths.h"
+
 namespace utrapeze {
 namespace {
 
@@ -41,9 +43,12 @@ unsigned detected_path_set() {
 // walk's bit is set in every answer).
 unsigned cpu_path_set = 0;
 
+// The paths this CPU and system run that this program holds: the shipped
+// ones, and the test paths it registered (test_paths.h).
 unsigned path_set() {
   const unsigned kept = cpu_path_set;
-  return kept != 0 ? kept : detected_path_set();
+  const unsigned held = ((1u << kShippedWalkPathCount) - 1) | registered_test_paths();
+  return (kept != 0 ? kept : detected_path_set()) & held;
 }
 
 WalkPathList paths_of(unsigned set) {

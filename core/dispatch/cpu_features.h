@@ -47,7 +47,7 @@ WalkPathList walk_paths_for(const CpuIdValues &values);
 void detect_cpu_walk_paths();
 
 // The paths this CPU and system run: walk_paths_for(this_cpu_id_values()),
-// the test paths among them.
+// of the test paths those this program holds (dispatch/test_paths.h).
 WalkPathList cpu_walk_paths();
 // The same without the plain walk: the lane paths this CPU and system run.
 WalkPathList cpu_lane_paths();

@@ -1,5 +1,6 @@
 #include "core/dispatch/lane_densities.h"
 
+#include "core/dispatch/test_paths.h"
 #include "core/scalar/density.h"
 
 namespace utrapeze {
@@ -14,8 +15,13 @@ void lane_densities(WalkPath path, const double *x, double *f, std::int64_t coun
 #define UTRAPEZE_LANE_DENSITIES_CASE(id, name, needs, ...)                                         \
   case WalkPath::id:                                                                               \
     return lane_densities_##name(x, f, count);
-    UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_LANE_DENSITIES_CASE, UTRAPEZE_LANE_DENSITIES_CASE)
+    UTRAPEZE_LANE_WALK_PATHS(UTRAPEZE_LANE_DENSITIES_CASE, UTRAPEZE_LANE_DENSITIES_CASE)
 #undef UTRAPEZE_LANE_DENSITIES_CASE
+#define UTRAPEZE_TEST_PATH_CASE(id, name, needs, ...) case WalkPath::id:
+    UTRAPEZE_TEST_WALK_PATHS(UTRAPEZE_TEST_PATH_CASE, UTRAPEZE_TEST_PATH_CASE)
+#undef UTRAPEZE_TEST_PATH_CASE
+    // Registered by the test programs that hold them (test_paths.h).
+    return test_path_steps(path).densities(x, f, count);
   }
 }
 

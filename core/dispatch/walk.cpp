@@ -2,7 +2,7 @@
 
 #include "core/dispatch/control_state.h"
 #include "core/dispatch/cpu_features.h"
-#include "core/dispatch/walk_choice_for_tests.h"
+#include "core/dispatch/test_paths.h"
 #include "core/dispatch/walk_path_steps.h"
 #include "core/scalar/deep_tail.h"
 #include "core/scalar/density.h"
@@ -21,12 +21,6 @@ double walk_lane_path(LaneSteps steps, double x, double fx, double surface, doub
   return steps.one_sum(x, fx, surface, b, eps);
 }
 
-WalkChoice choice;
-
-WalkPath chosen_walk_path() {
-  return choice.fixed ? choice.path : preferred_walk_path();
-}
-
 } // namespace
 
 LaneSteps lane_steps(WalkPath path) {
@@ -34,22 +28,21 @@ LaneSteps lane_steps(WalkPath path) {
 #define UTRAPEZE_LANE_STEPS_CASE(id, name, needs, ...)                                             \
   case WalkPath::id:                                                                               \
     return {walk_steps_##name, walk_steps_##name};
-    UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_LANE_STEPS_CASE, UTRAPEZE_LANE_STEPS_CASE)
+    UTRAPEZE_LANE_WALK_PATHS(UTRAPEZE_LANE_STEPS_CASE, UTRAPEZE_LANE_STEPS_CASE)
 #undef UTRAPEZE_LANE_STEPS_CASE
+#define UTRAPEZE_TEST_PATH_CASE(id, name, needs, ...) case WalkPath::id:
+    UTRAPEZE_TEST_WALK_PATHS(UTRAPEZE_TEST_PATH_CASE, UTRAPEZE_TEST_PATH_CASE)
+#undef UTRAPEZE_TEST_PATH_CASE
+    // Registered by the test programs that hold them (test_paths.h).
+    return test_path_steps(path).steps;
   case WalkPath::kPlainScalar:
     break;
   }
   return {nullptr, nullptr};
 }
 
-WalkChoice walk_choice() {
-  return choice;
-}
-
-void set_walk_choice(const WalkChoice &walk) {
-  choice = walk;
-}
-
+// The one place where the walk's path is chosen: the fastest path the CPU
+// and system run, where the thread's MXCSR is that of the fast paths.
 WalkPath preferred_walk_path() {
   if (!fast_paths_control()) {
     return WalkPath::kPlainScalar;
@@ -68,10 +61,6 @@ WalkPath preferred_walk_path() {
 // steps that the checkpoints would skip.
 bool checkpoints_apply() {
   return checkpoints_control();
-}
-
-bool use_checkpoints() {
-  return (!choice.fixed || choice.checkpoints) && checkpoints_apply();
 }
 
 double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps) {
@@ -94,7 +83,7 @@ double walk_with(WalkPath path, double x, double fx, double surface, double b, d
 }
 
 double walk(double x, double fx, double surface, double b, double eps) {
-  return walk_with(chosen_walk_path(), x, fx, surface, b, eps);
+  return walk_with(preferred_walk_path(), x, fx, surface, b, eps);
 }
 
 // Why resuming gives the plain walk's bits: checkpoint n holds the state
@@ -118,7 +107,7 @@ double walk_up_from_zero_with(WalkPath path, double b) {
 }
 
 double walk_up_from_zero(double b) {
-  return walk_up_from_zero_with(chosen_walk_path(), b);
+  return walk_up_from_zero_with(preferred_walk_path(), b);
 }
 
 } // namespace utrapeze

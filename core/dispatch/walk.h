@@ -1,4 +1,11 @@
 #pragma once
+// core/dispatch/: the walk's entry below the module. The path list
+// (walk_path_list.h) with the names, needs, declarations and translation
+// units derived from it, the CPU features and their detection
+// (cpu_features.h), and the walk itself (this file): the choice of path, the
+// zero stretch and the late start before the path's steps, the resumption
+// from the checkpoints.
+//
 // The trapezoid walk of the integration, apart from its entry checks: from the
 // abscissa x, whose density fx the caller has already evaluated, up to b with
 // the step eps. Every path returns the sum that the plain walk (one step of
@@ -17,17 +24,16 @@ namespace utrapeze {
 
 // Requires x < b, neither NaN, fx = density(x), eps = the integration step;
 // surface: the sum the walk has reached at x (0 for a walk that starts at x).
-// Takes the path of the walk choice (walk_choice_for_tests.h): unless it is
-// fixed, the one the CPU and the thread's MXCSR allow.
+// Takes preferred_walk_path(); no setting of the process changes it.
 double walk(double x, double fx, double surface, double b, double eps);
 
-// The same on a given path.
+// The same on a given path (for the tests and benchmarks: utrapeze_on_path.h).
 double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps);
 
 // The walk from 0 up to b with the step kIntegrationStep, resumed from the
 // last of its checkpoints (walk_checkpoints.h) at or below b. Requires b > 0,
-// not NaN, and checkpoints_apply(); it takes the path of the walk choice,
-// the _with form the one given.
+// not NaN, and checkpoints_apply(); it takes preferred_walk_path(), the
+// _with form the one given.
 double walk_up_from_zero(double b);
 double walk_up_from_zero_with(WalkPath path, double b);
 
@@ -35,13 +41,10 @@ double walk_up_from_zero_with(WalkPath path, double b);
 // thread's current MXCSR.
 bool checkpoints_apply();
 
-// Whether TRAPEZE_NORMALE resumes its walk from 0 from the checkpoints:
-// where they apply, unless the walk is fixed without them.
-bool use_checkpoints();
-
-// The path walk() takes on this CPU under the thread's current MXCSR, unless
-// the walk choice is fixed: the fastest of cpu_walk_paths(), or the plain
-// walk.
+// The path walk() takes on this CPU under the thread's current MXCSR: the
+// fastest of cpu_walk_paths() that the walk may choose where the MXCSR is
+// the fast paths' (round to nearest, no FTZ or DAZ, underflow, denormal and
+// precision masked), the plain walk otherwise.
 WalkPath preferred_walk_path();
 
 } // namespace utrapeze

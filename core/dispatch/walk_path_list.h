@@ -1,13 +1,14 @@
 #pragma once
+// clang-format off
 // Every walk path, one row a path, in the order of preference: the walk
 // takes the last shipped row that the CPU and system run. Each row ends in a
 // backslash and is, for the plain walk and the exact lane paths,
 //   X(enumerator, name, CPU features, operations)
 // and for a certified path, whose steps fall back to the exact lane path
 // named last,
-//   C(enumerator, name, CPU features, operations, exact path) The name is the one the tests and
-//   benchmarks print; the operations
-// are the lane code's operations type (core/lanes/lane_ops.h), defined in
+//   C(enumerator, name, CPU features, operations, exact path)
+// The name is the one the tests and benchmarks print; the operations are
+// the lane code's operations type (core/lanes/lane_ops.h), defined in
 // core/lanes/ops_<its name in lower case, words joined by _, without Ops>.h
 // (Avx512DqOps: ops_avx512_dq.h; the plain walk's is -). From each lane row
 // the build makes the path's translation unit: its steps with one sum and
@@ -21,9 +22,9 @@
 //
 // The test paths come last: the lane code of shipped paths with emulated
 // operations, which the tests run on CPUs that lack the real ones. The
-// walk never chooses them.
+// walk never chooses them, and only the tests' and benchmarks' programs
+// link their translation units (the core_test_paths library).
 
-// clang-format off
 #define UTRAPEZE_PLAIN_WALK_PATH(X) \
   X(kPlainScalar, plain, kCpuBaseline, -) \
   // (the end of the plain walk's row)

@@ -1,4 +1,11 @@
 #pragma once
+// core/lanes/: the lane paths. The lane walk (this file) and the lane
+// densities (density_lanes.h) are templates over an operations type, one
+// for each instruction set (lane_ops.h says what one holds; ops_<set>.h are
+// they);
+// the build instantiates them for each row of the path list
+// (core/dispatch/walk_path_list.h). No file here is built for one path alone.
+//
 // The walk with its densities evaluated N*U at a time. Runs of full steps
 // with a constant increment (constant_run.h) have known abscissae
 // x + j*increment, so their densities do not wait for one another; the

@@ -1,4 +1,7 @@
 #pragma once
+// core/tables/: the generated table of the core, the checkpoints of the walk
+// from 0, with its generator and its lookup (below).
+//
 // Checkpoints of the walk from 0 with the step kIntegrationStep: its state
 // after every kCheckpointInterval full steps. Every walk from 0 that is still
 // running after n full steps is in the same state, whatever its end b (only

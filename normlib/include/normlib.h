@@ -46,12 +46,10 @@
  * 1 024 steps; for -9.5 <= q <= 0 at most 100 000 steps per unit of |q|;
  * below -9.5 the 950 000 steps from -9.5, and for a few arguments in
  * 100 000 also a walk from -13 or from q (at most about 6.1 million steps
- * in all, from q = -38.625 on). For q < 0 a step costs about 0.7
- * dependent binary64 additions on CPUs with AVX-512 (F and DQ) and 1.1 to
- * 1.8 with AVX2 and FMA (fnorm(-9.5) at 0.55 to 0.6 of its earlier cost); for
- * q > 0, or with AVX2 alone, 1.7 to 3.8; with SSE2 alone 4 to 7.7 (the
- * benchmarks give fnorm's steps in such additions; the upper ends are runs
- * on a loaded machine).
+ * in all, from q = -38.625 on); the vector paths of the CPU (SSE2, AVX2,
+ * AVX2 with FMA, AVX-512) take these steps at a few dependent binary64
+ * additions a step or less (docs/performance.md of the release measures
+ * each).
  * In any other state (precision, underflow or denormal unmasked, another
  * rounding mode, flush-to-zero or denormals-are-zero) each step costs
  * several times more and q < 0 walks from q; with precision unmasked or

@@ -35,45 +35,59 @@ std::string names_of(const utrapeze::WalkPathList &paths) {
   return names;
 }
 
+// A kind of CPU and system, and the CPU features it must be found to have.
 struct CpuKind {
   const char *what;
   CpuIdValues values; // leaf 1 ECX, leaf 1 EDX, leaf 7 EBX, XCR0
-  const char *paths;  // the paths it must get, in order (the test paths last)
+  unsigned features;  // CpuFeature bits
 };
+
+// The names of the paths that the features serve, in the list's order.
+std::string paths_served(unsigned features) {
+  std::string names;
+  for (int p = 0; p < utrapeze::kWalkPathCount; ++p) {
+    if ((utrapeze::kWalkPathNeeds[p] & ~features) == 0) {
+      names += (names.empty() ? "" : " ") + std::string(utrapeze::kWalkPathNames[p]);
+    }
+  }
+  return names;
+}
 
 constexpr std::uint32_t kAvxOn = kOsxsave | kAvx;
 constexpr std::uint32_t kAvxFma = kAvxOn | kFma;
 constexpr std::uint32_t kAvx512F = kAvx2 | kAvx512f;
 constexpr std::uint32_t kAvx512All = kAvx512F | kAvx512dq;
 
+using namespace utrapeze;
+constexpr unsigned kToFma = kCpuSse2 | kCpuAvx2 | kCpuFma;
 const CpuKind kCpuKinds[] = {
-    {"SSE2 only", {0, kSse2, 0, 0}, "plain sse2"},
-    {"AVX without AVX2", {kAvxOn, kSse2, 0, kXcr0Avx}, "plain sse2"},
-    {"AVX2 with FMA",
-     {kAvxFma, kSse2, kAvx2, kXcr0Avx},
-     "plain sse2 avx2 avx2_certified avx512_emulated avx512_certified_emulated"},
-    {"AVX2 without FMA", {kAvxOn, kSse2, kAvx2, kXcr0Avx}, "plain sse2 avx2"},
-    {"AVX-512F, no AVX512DQ",
-     {kAvxFma, kSse2, kAvx512F, kXcr0Avx512},
-     "plain sse2 avx2 avx2_certified avx512 avx512_emulated avx512_certified_emulated"},
+    {"SSE2 only", {0, kSse2, 0, 0}, kCpuSse2},
+    {"AVX without AVX2", {kAvxOn, kSse2, 0, kXcr0Avx}, kCpuSse2},
+    {"AVX2 with FMA", {kAvxFma, kSse2, kAvx2, kXcr0Avx}, kToFma},
+    {"AVX2 without FMA", {kAvxOn, kSse2, kAvx2, kXcr0Avx}, kCpuSse2 | kCpuAvx2},
+    {"AVX-512F, no AVX512DQ", {kAvxFma, kSse2, kAvx512F, kXcr0Avx512}, kToFma | kCpuAvx512f},
     {"AVX-512F and AVX512DQ",
      {kAvxFma, kSse2, kAvx512All, kXcr0Avx512},
-     "plain sse2 avx2 avx2_certified avx512 avx512_certified avx512_emulated "
-     "avx512_certified_emulated"},
-    {"AVX-512, no ZMM state saved",
-     {kAvxFma, kSse2, kAvx512All, kXcr0Avx},
-     "plain sse2 avx2 avx2_certified avx512_emulated avx512_certified_emulated"},
-    {"AVX-512, no ZMM16-31 state",
-     {kAvxFma, kSse2, kAvx512All, kXcr0NoZmm16},
-     "plain sse2 avx2 avx2_certified avx512_emulated avx512_certified_emulated"},
-    {"AVX off: XCR0 bit 2 clear", {kAvxFma, kSse2, kAvx512All, kXcr0Sse}, "plain sse2"},
-    {"AVX off: OSXSAVE clear", {kAvx | kFma, kSse2, kAvx512All, kXcr0Avx512}, "plain sse2"},
+     kToFma | kCpuAvx512f | kCpuAvx512dq},
+    {"AVX-512, no ZMM state saved", {kAvxFma, kSse2, kAvx512All, kXcr0Avx}, kToFma},
+    {"AVX-512, no ZMM16-31 state", {kAvxFma, kSse2, kAvx512All, kXcr0NoZmm16}, kToFma},
+    {"AVX off: XCR0 bit 2 clear", {kAvxFma, kSse2, kAvx512All, kXcr0Sse}, kCpuSse2},
+    {"AVX off: OSXSAVE clear", {kAvx | kFma, kSse2, kAvx512All, kXcr0Avx512}, kCpuSse2},
 };
 
+// Each kind gets its features, and with them the paths of the list whose
+// needs they meet (the plain walk always; the test paths with AVX2 and FMA).
 TEST(CpuDetection, EachKindOfCpuGetsItsPaths) {
   for (const CpuKind &kind : kCpuKinds) {
-    EXPECT_EQ(names_of(utrapeze::walk_paths_for(kind.values)), kind.paths) << kind.what;
+    EXPECT_EQ(cpu_features_of(kind.values), kind.features) << kind.what;
+    EXPECT_EQ(names_of(walk_paths_for(kind.values)), paths_served(kind.features)) << kind.what;
   }
+  // The list's first rows, as the kinds above see them.
+  EXPECT_EQ(paths_served(kCpuSse2).rfind("plain sse2", 0), 0u);
+  EXPECT_EQ(paths_served(kToFma).rfind("plain sse2 avx2 avx2_certified", 0), 0u);
+  EXPECT_EQ(paths_served(kToFma | kCpuAvx512f | kCpuAvx512dq)
+                .rfind("plain sse2 avx2 avx2_certified avx512 avx512_certified", 0),
+            0u);
 }
 
 // FMA and AVX512DQ, which only the paths that need them look at, each

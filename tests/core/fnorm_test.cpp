@@ -7,9 +7,13 @@
 #include <limits>
 #include <string>
 
+#include "core/dispatch/walk.h"
 #include "core/scalar/density.h"
 #include "core/scalar/zero_stretch.h"
+#include "core/utrapeze_on_path.h"
+#include "floating_point/control_words.h"
 #include "oracles/bits.h"
+#include "oracles/mxcsr_scope.h"
 #include "oracles/reference_walk.h"
 
 namespace {
@@ -148,3 +152,41 @@ TEST(Fnorm, NoTrappableFlagForOtherArguments) {
 }
 
 } // namespace
+
+// The entry on a given path (core/utrapeze_on_path.h, which the tests of
+// each path call) is the module's own: on the path the module chooses, with
+// the checkpoints, it gives FNORM's and TRAPEZE_NORMALE's bits and flags,
+// under the default MXCSR, the probe programs' and one that only the plain
+// walk serves (round toward zero); a NaN (invalid at the first comparison)
+// only where invalid is masked.
+TEST(Fnorm, TheEntryOnAPathIsTheModulesOwn) {
+  const double kNan = std::numeric_limits<double>::quiet_NaN();
+  struct Interval {
+    double a, b;
+  };
+  const Interval intervals[] = {{1.0, 0.0},  {2.5, 2.5},     {0.0, 0.7},      {-0.0, 0.2},
+                                {-2.0, 1.0}, {-39.0, -38.7}, {0.5, 0.5000123}};
+  const unsigned saved = oracles::current_mxcsr();
+  for (unsigned control : {saved, floating_point::kProbeMxcsr,
+                           floating_point::kMxcsrPowerOn | floating_point::kMxcsrRoundTowardZero}) {
+    const bool invalid_masked = (control & floating_point::kMxcsrInvalidMask) != 0;
+    oracles::under_mxcsr(control, [&] {
+      const utrapeze::WalkPath path = utrapeze::preferred_walk_path();
+      for (double q : {0.0, -0.0, 1e-300, 1e-6, 0.3, 1.5, -1.5, 5.0, -9.9, 38.7, -40.0, kInf, -kInf,
+                       invalid_masked ? kNan : 2.0}) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const double module = FNORM(q);
+        const int module_flags = std::fetestexcept(FE_ALL_EXCEPT);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const double on_path = utrapeze::fnorm_on(path, true, q);
+        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), module_flags) << q << ", MXCSR " << control;
+        EXPECT_EQ(bits_of(on_path), bits_of(module)) << q << ", MXCSR " << control;
+      }
+      for (const Interval &i : intervals) {
+        EXPECT_EQ(bits_of(utrapeze::trapeze_normale_on(path, true, i.a, i.b)),
+                  bits_of(TRAPEZE_NORMALE(i.a, i.b)))
+            << i.a << " .. " << i.b << ", MXCSR " << control;
+      }
+    });
+  }
+}

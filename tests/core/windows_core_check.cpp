@@ -69,6 +69,21 @@ int main(int argc, char **argv) {
       return 2;
     }
     if (!utrapeze::cpu_runs(paths.paths[0])) {
+      // Its emulated form, where the core has one (the test path
+      // <name>_emulated) and this CPU runs it.
+      char emulated[64];
+      std::snprintf(emulated, sizeof emulated, "%s_emulated", argv[2]);
+      for (int p = 0; p < utrapeze::kWalkPathCount; ++p) {
+        if (std::strcmp(emulated, utrapeze::kWalkPathNames[p]) == 0 &&
+            utrapeze::cpu_runs(static_cast<WalkPath>(p))) {
+          std::printf("this CPU or system does not run the %s path (CPUID and XCR0): its "
+                      "emulated form %s runs\n",
+                      argv[2], emulated);
+          paths.paths[0] = static_cast<WalkPath>(p);
+        }
+      }
+    }
+    if (!utrapeze::cpu_runs(paths.paths[0])) {
       std::printf("skipped: this CPU or system does not run the %s path (CPUID and XCR0)\n",
                   argv[2]);
       return 77;

@@ -1,7 +1,8 @@
 // The anchors of the certified steps along the longest run a walk has (|x|
 // in [4, 8)) and a short one, for check_certified_anchors.py: per block, the
 // anchor x_A and (Ah, Al) for the scale C given, from the Gaussian chain as
-// the eight-lane paths compute them: avx512_certified, or its emulated form
+// the eight-lane paths compute them: avx512_certified (or, where the CPU
+// lacks AVX-512, its emulated form, which it then names on stderr), or
 // avx512_certified_emulated (the same code on AVX2 with FMA).
 //
 // usage: anchor_values PATH SCALE   (prints "x_A Ah Al" in hexadecimal, a block a line)
@@ -57,6 +58,12 @@ int main(int argc, char **argv) {
   }
   const double scale = std::strtod(argv[2], nullptr);
   if (std::strcmp(argv[1], "avx512_certified") == 0) {
+    if (!utrapeze::cpu_runs(utrapeze::WalkPath::kAvx512Certified) &&
+        utrapeze::cpu_runs(utrapeze::WalkPath::kAvx512CertifiedEmulated)) {
+      std::fprintf(stderr, "this CPU or system does not run the avx512_certified path (CPUID and "
+                           "XCR0): its emulated form avx512_certified_emulated ran\n");
+      return print_runs<Avx512EmulatedOps>(utrapeze::WalkPath::kAvx512CertifiedEmulated, scale);
+    }
     return print_runs<Avx512DqOps>(utrapeze::WalkPath::kAvx512Certified, scale);
   }
   if (std::strcmp(argv[1], "avx512_certified_emulated") == 0) {

@@ -27,6 +27,8 @@ if run.returncode == 77:
     sys.exit(77)
 if run.returncode != 0:
     sys.exit(f"anchor_values failed with status {run.returncode}")
+if run.stderr:
+    print(run.stderr.strip())  # which form of the path ran
 lines = run.stdout.split()
 blocks = len(lines) // 3
 if blocks < 1500:
