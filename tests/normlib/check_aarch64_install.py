@@ -55,7 +55,9 @@ with tempfile.TemporaryDirectory() as work:
     expected = ["include/normlib.h", "lib/cmake/Normlib/NormlibConfig.cmake",
                 "lib/cmake/Normlib/NormlibConfigVersion.cmake",
                 "lib/cmake/Normlib/NormlibTargets-noconfig.cmake",
-                "lib/cmake/Normlib/NormlibTargets.cmake", "lib/libnormlib.so",
+                "lib/cmake/Normlib/NormlibTargets.cmake",
+                "lib/cmake/Normlib/normlib-config-version.cmake",
+                "lib/cmake/Normlib/normlib-config.cmake", "lib/libnormlib.so",
                 f"lib/libnormlib.so.{major}", f"lib/libnormlib.so.{version}",
                 "lib/pkgconfig/normlib.pc"]
     check(installed == expected, "installs exactly " + ", ".join(expected), str(installed))
@@ -76,8 +78,9 @@ with tempfile.TemporaryDirectory() as work:
     defined = [line.split()[1:] for line in
                build_tool(tools["nm"], "-D", "--defined-only", library).split("\n")
                if line.strip()]
-    check(defined == [["T", "fnorm"]], "fnorm, a function, is the only symbol it exports",
-          str(defined))
+    check(defined == [["A", "NORMLIB_1.0"], ["T", "fnorm@@NORMLIB_1.0"]],
+          "fnorm, a function, is the only symbol it exports, as fnorm@@NORMLIB_1.0 (the "
+          "x86-64 library's version)", str(defined))
     undefined = [line.split() for line in
                  build_tool(tools["nm"], "-D", "--undefined-only", library).split("\n")
                  if line.strip()]

@@ -32,12 +32,11 @@ import math
 import os
 import pathlib
 import random
-import re
 import struct
 import subprocess
 import sys
 
-from harness import wine
+from harness import walk_path_list, wine
 from harness.tally import check, finish
 
 evaluators_file = pathlib.Path(sys.argv[1])
@@ -75,12 +74,9 @@ arguments = [bits(q) for q in PROBE_ARGUMENTS] + EDGE_BITS + [bits(q) for q in R
 stdin = "".join(a + "\n" for a in arguments)
 # The shorter list for every cap: all but the last 2 900 random arguments.
 FEWER = len(arguments) - 2900
-path_list = pathlib.Path(__file__).resolve().parents[2] / "core" / "dispatch" / "walk_path_list.h"
-# The shipped x86-64 paths' rows: the plain walk's, then those of the list's
-# #else branch (the AArch64 rows come before it), up to the test paths'.
-plain_row, lane_rows = path_list.read_text().split("#if defined(__aarch64__)")
-x86_rows = lane_rows.split("#else")[1].split("#define UTRAPEZE_TEST_WALK_PATHS")[0]
-PATHS = re.findall(r"^\s*[XC]\(\w+, (\w+), [^)]*\) \\$", plain_row + x86_rows, re.M)
+# The shipped x86-64 paths.
+PATHS = walk_path_list.names()[0]
+
 fixed_count = len(PROBE_ARGUMENTS) + len(EDGE_BITS)
 
 
