@@ -210,6 +210,23 @@ struct GaussianChain {
   }
 };
 
+// A block's anchor before the sum's binade is known: (A * F) * RN(eps / 2) in
+// double-double and h_A. The walk takes it one block ahead, so that its
+// products overlap the block before, and scales it by 1/u at the block's
+// start (block_anchor).
+struct AnchorValue {
+  DoubleDouble density;
+  double half_square;
+};
+
+UTRAPEZE_LANES_TARGET inline AnchorValue anchor_value(const GaussianChain &chain, double eps) {
+  const double x = chain.anchor;
+  const double square = x * x;
+  const double square_error = __builtin_fma(x, x, -square);
+  const DoubleDouble at_anchor = chain.gaussian + chain.gaussian * (0.5 * square_error);
+  return {(at_anchor * kDensityFactor) * (eps * 0.5), square * 0.5};
+}
+
 // What a block's approximation needs, from its anchor and the sum's binade.
 struct BlockAnchor {
   D high, low, half_square; // Ah, Al (in units of u, times eps / 2), h_A
@@ -217,15 +234,19 @@ struct BlockAnchor {
   double largest_w; // W
 };
 
-UTRAPEZE_LANES_TARGET inline BlockAnchor block_anchor(const GaussianChain &chain, double scale) {
-  const double x = chain.anchor;
-  const double square = x * x;
-  const double square_error = __builtin_fma(x, x, -square);
-  const DoubleDouble at_anchor = chain.gaussian + chain.gaussian * (0.5 * square_error);
-  const DoubleDouble scaled = (at_anchor * kDensityFactor) * scale;
-  const double largest_w = (2.0 * scaled.high) * kLargestWFactor;
-  return {D{} + scaled.high, D{} + scaled.low, D{} + square * 0.5,
-          kHalfLessMargin - kDelta * largest_w, largest_w};
+// (Ah, Al) = (A * F) * C with C = RN(eps / 2) * 1/u, as the products by C
+// would give them: 1/u is a power of two, and every value of the products
+// by RN(eps / 2) and by C (parts, products, fma errors) lies far above the
+// subnormal range (the densities exceed 1e-20, eps / 2 is 5e-6, and the
+// products' errors are multiples of 2^-190), so multiplying by 1/u commutes
+// with each rounding and the pairs are the same bit for bit.
+UTRAPEZE_LANES_TARGET inline BlockAnchor block_anchor(const AnchorValue &value,
+                                                      double inverse_ulp) {
+  const double high = value.density.high * inverse_ulp;
+  const double low = value.density.low * inverse_ulp;
+  const double largest_w = (2.0 * high) * kLargestWFactor;
+  return {D{} + high, D{} + low, D{} + value.half_square, kHalfLessMargin - kDelta * largest_w,
+          largest_w};
 }
 
 // The approximation v ~ density(x) * C of U vectors, operation by
@@ -318,15 +339,14 @@ exact_group_m(const D (&x)[U], double first, double last_x, double before, doubl
 // after the groups added, its density unknown).
 template <int U, class Sum>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline int
-certified_block(BlockPosition &at, double increment, const GaussianChain &chain, double eps,
-                const CertifiedTuning &tuning, Sum &s) {
+certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_ahead,
+                int sum_exponent, double eps, const CertifiedTuning &tuning, Sum &s) {
   if (!certified_sums(s)) {
     add_walk_count(WalkCount::kCertifiedEarlyBlocks, 1);
     return 0;
   }
-  const double inverse_ulp = power_of_two(1075 - exponent_field(upper_sum(s))); // 1/u
-  const double scale = (eps * 0.5) * inverse_ulp;                               // C, exact
-  const BlockAnchor anchor = block_anchor(chain, scale);
+  const double inverse_ulp = power_of_two(1075 - sum_exponent); // 1/u
+  const BlockAnchor anchor = block_anchor(anchor_ahead, inverse_ulp);
   if (!(anchor.largest_w <= kLargestW)) {
     add_walk_count(WalkCount::kCertifiedEarlyBlocks, 1);
     return 0;
@@ -485,24 +505,42 @@ walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
     }
     const std::int64_t blocks = steps / kBlockSteps;
     if (blocks > 0) {
+      const double block_width = static_cast<double>(kBlockSteps) * run.increment;
+      const double anchor_offset = static_cast<double>(kAnchorStep) * run.increment;
       GaussianChain chain;
-      chain.start(x + static_cast<double>(kAnchorStep) * run.increment,
-                  static_cast<double>(kBlockSteps) * run.increment);
+      chain.start(x + anchor_offset, block_width);
+      AnchorValue next_anchor = anchor_value(chain, eps);
       BlockPosition at{x, true, fx};
+      // The exponent field of the sum (the upper one of two), carried from
+      // block to block: a block added whole leaves the sum in its binade
+      // (room_for), so only after exact steps is it read again. The next
+      // block's anchor is computed before this block's groups. Neither then
+      // waits for the sum the block before adds up.
+      int sum_exponent = 0; // 0: to be read from the sum
       for (std::int64_t block = 0; block < blocks; ++block) {
-        if (block > 0 && block % kChainBlocks == 0) {
-          chain.start(at.x + static_cast<double>(kAnchorStep) * run.increment,
-                      static_cast<double>(kBlockSteps) * run.increment);
-        } else if (block > 0) {
-          chain.next(); // fewer than kChainBlocks products since its start
+        const AnchorValue anchor = next_anchor;
+        if (block + 1 < blocks) {
+          if ((block + 1) % kChainBlocks == 0) {
+            // at.x + block_width is the next block's start, exactly (an
+            // abscissa of the run, as at.x will be then).
+            chain.start(at.x + block_width + anchor_offset, block_width);
+          } else {
+            chain.next(); // fewer than kChainBlocks products since its start
+          }
+          next_anchor = anchor_value(chain, eps);
+        }
+        if (sum_exponent == 0) {
+          sum_exponent = exponent_field(upper_sum(s));
         }
         const BlockPosition block_start = at;
-        const int added = certified_block<U>(at, run.increment, chain, eps, tuning, s);
+        const int added =
+            certified_block<U>(at, run.increment, anchor, sum_exponent, eps, tuning, s);
         if (added < kBlockGroups) {
           x = at.x;
           fx = added == 0 && block_start.exact_known ? block_start.exact : density(x);
           exact_steps(run.increment, (kBlockGroups - added) * kGroupSteps);
           at = {x, true, fx};
+          sum_exponent = 0;
         }
       }
       x = at.x;

@@ -1,9 +1,9 @@
 // The anchors of the certified steps along the longest run a walk has (|x|
 // in [4, 8)) and a short one, for check_certified_anchors.py: per block, the
-// anchor x_A and (Ah, Al) for the scale C given, from the Gaussian chain as
-// the eight-lane path computes them.
+// anchor x_A and (Ah, Al) for the 1/u given (C = RN(eps / 2) / u), from the
+// Gaussian chain as the eight-lane path computes them.
 //
-// usage: anchor_values SCALE   (prints "x_A Ah Al" in hexadecimal, a block a line)
+// usage: anchor_values INVERSE_ULP   (prints "x_A Ah Al" in hexadecimal, a block a line)
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +17,7 @@ namespace {
 
 using namespace utrapeze::lanes;
 
-UTRAPEZE_LANES_TARGET void print_run(double x, double scale) {
+UTRAPEZE_LANES_TARGET void print_run(double x, double inverse_ulp) {
   const utrapeze::ConstantRun run = utrapeze::constant_run(x, 0.0, utrapeze::kIntegrationStep);
   const std::int64_t blocks = run.steps / kBlockSteps;
   GaussianChain chain{};
@@ -29,7 +29,8 @@ UTRAPEZE_LANES_TARGET void print_run(double x, double scale) {
     } else {
       chain.next();
     }
-    const BlockAnchor anchor = block_anchor(chain, scale);
+    const BlockAnchor anchor =
+        block_anchor(anchor_value(chain, utrapeze::kIntegrationStep), inverse_ulp);
     std::printf("%a %a %a\n", chain.anchor, anchor.high[0], anchor.low[0]);
     start = start + static_cast<double>(kBlockSteps) * run.increment;
   }
@@ -41,8 +42,8 @@ int main(int argc, char **argv) {
   if (argc != 2 || !utrapeze::cpu_runs(utrapeze::WalkPath::kAvx512Certified)) {
     return 77; // skipped: no argument, or the CPU lacks the path's instructions
   }
-  const double scale = std::strtod(argv[1], nullptr);
-  print_run(-0x1.fffffffffffffp+2, scale); // the step after -8: |x| in [4, 8)
-  print_run(-0.3, scale);
+  const double inverse_ulp = std::strtod(argv[1], nullptr);
+  print_run(-0x1.fffffffffffffp+2, inverse_ulp); // the step after -8: |x| in [4, 8)
+  print_run(-0.3, inverse_ulp);
   return 0;
 }
