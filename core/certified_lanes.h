@@ -210,26 +210,31 @@ struct GaussianChain {
   }
 };
 
+// Blocks whose anchors are computed together.
+inline constexpr int kAnchorBatch = 16;
+static_assert(kChainBlocks % kAnchorBatch == 0, "a chain starts at a batch's first block");
+
 // A block's anchor before the sum's binade is known: (A * F) * RN(eps / 2) in
 // double-double and h_A. The walk takes it one block ahead, so that its
 // products overlap the block before, and scales it by 1/u at the block's
 // start (block_anchor).
 struct AnchorValue {
   DoubleDouble density;
-  double half_square;
+  double quarter_square; // h_A / 2
 };
 
-UTRAPEZE_LANES_TARGET inline AnchorValue anchor_value(const GaussianChain &chain, double eps) {
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline AnchorValue
+anchor_value(const GaussianChain &chain, double eps) {
   const double x = chain.anchor;
   const double square = x * x;
   const double square_error = __builtin_fma(x, x, -square);
   const DoubleDouble at_anchor = chain.gaussian + chain.gaussian * (0.5 * square_error);
-  return {(at_anchor * kDensityFactor) * (eps * 0.5), square * 0.5};
+  return {(at_anchor * kDensityFactor) * (eps * 0.5), square * 0.25};
 }
 
 // What a block's approximation needs, from its anchor and the sum's binade.
 struct BlockAnchor {
-  D high, low, half_square; // Ah, Al (in units of u, times eps / 2), h_A
+  D twice_high, high, low, quarter_square; // 2 Ah, Ah, Al (in units of u, times eps / 2), h_A / 2
   double threshold;
   double largest_w; // W
 };
@@ -245,32 +250,53 @@ UTRAPEZE_LANES_TARGET inline BlockAnchor block_anchor(const AnchorValue &value,
   const double high = value.density.high * inverse_ulp;
   const double low = value.density.low * inverse_ulp;
   const double largest_w = (2.0 * high) * kLargestWFactor;
-  return {D{} + high, D{} + low, D{} + value.half_square, kHalfLessMargin - kDelta * largest_w,
+  return {D{} + 2.0 * high,
+          D{} + high,
+          D{} + low,
+          D{} + value.quarter_square,
+          kHalfLessMargin - kDelta * largest_w,
           largest_w};
 }
 
+// The coefficients of the polynomial of y / 2 (below): the budget's times
+// powers of two, exactly.
+inline constexpr double kHalfC2 = 2.0 * kExpm1C2;
+inline constexpr double kHalfC3 = 4.0 * kExpm1C3;
+inline constexpr double kHalfC4 = 8.0 * kExpm1C4;
+inline constexpr double kHalfC5 = 16.0 * kExpm1C5;
+inline constexpr double kHalfC6 = 32.0 * kExpm1C6;
+
 // The approximation v ~ density(x) * C of U vectors, operation by
-// operation across them (certified_budget.h, per step).
+// operation across them, from the halved abscissae x / 2.
+//
+// It computes the budget's operations (certified_budget.h, per step) on
+// values scaled by powers of two: x / 2, q / 4 = RN((x / 2)^2), y / 2 =
+// h_A / 2 - q / 4, y2 / 4, 2 l, 8 h, 2 p, P / 2, with the coefficients
+// kHalfC* and 2 Ah in g = fma(2 Ah, P / 2, Al). Scaling by a power of two
+// commutes with every rounding while no value is subnormal (|x| >=
+// 2^-8, y is 0 or at least an ulp of q, and y2 / 4 at least 2^-120), so
+// each value is the budget's times its power of two, bit for bit, and g and
+// v are the budget's: the same fmas and roundings, proved there, with y / 2
+// exact as y is (Sterbenz) and its subtraction an addition in place of a
+// fused multiply-add. The polynomial in Estrin's order: the same four fmas
+// as Horner's, in a chain of three instead of four, after y * y.
 template <int U>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
-approximate_densities(const D *x, const BlockAnchor &a, D *v) {
-  const D minus_half = D{} - 0.5;
-  // The polynomial in Estrin's order: the same four fmas as Horner's, in a
-  // chain of three instead of four, after y * y.
-  D y[U], y2[U], low[U], high[U], p[U];
+approximate_densities(const D *half_x, const BlockAnchor &a, D *v) {
+  D y[U], y2[U], low[U], high[U], p[U]; // y / 2, y2 / 4, 2 l, 8 h, 2 p
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    y[u] = fused(x[u] * x[u], minus_half, a.half_square);
+    y[u] = a.quarter_square - half_x[u] * half_x[u];
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
     y2[u] = y[u] * y[u];
-    low[u] = fused(y[u], D{} + kExpm1C3, D{} + kExpm1C2);
-    high[u] = fused(y[u], D{} + kExpm1C5, D{} + kExpm1C4);
+    low[u] = fused(y[u], D{} + kHalfC3, D{} + kHalfC2);
+    high[u] = fused(y[u], D{} + kHalfC5, D{} + kHalfC4);
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    high[u] = fused(y2[u], D{} + kExpm1C6, high[u]);
+    high[u] = fused(y2[u], D{} + kHalfC6, high[u]);
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
@@ -278,12 +304,25 @@ approximate_densities(const D *x, const BlockAnchor &a, D *v) {
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    p[u] = fused(y2[u], p[u], y[u]);
+    p[u] = fused(y2[u], p[u], y[u]); // P / 2
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    v[u] = a.high + fused(a.high, p[u], a.low);
+    v[u] = a.high + fused(a.twice_high, p[u], a.low);
   }
+}
+
+// The approximation of `Part` vectors whose halved abscissae are first +
+// offsets[u].
+template <int Part>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
+approximate_part(D first, const D *offsets, const BlockAnchor &a, D *v) {
+  D half_x[Part];
+#pragma GCC unroll 16
+  for (int u = 0; u < Part; ++u) {
+    half_x[u] = first + offsets[u];
+  }
+  approximate_densities<Part>(half_x, a, v);
 }
 
 // Where a block stands: its steps' abscissae, the approximation at the step
@@ -353,15 +392,17 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
   }
   // An acceptance threshold of 0 certifies no group.
   const double threshold = tuning.certify ? anchor.threshold : 0.0;
-  // Abscissae of vector 0 of the first group, and the others' offsets.
-  D first_steps = at.x + strided_first_steps(Width::LaneIndices{}) * increment;
+  // Halved abscissae of vector 0 of the first group, and the others'
+  // offsets, halved (each the abscissa's sum halved, exactly).
+  const double half_increment = increment * 0.5;
+  D first_steps = at.x * 0.5 + strided_first_steps(Width::LaneIndices{}) * half_increment;
   D offsets[U];
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    offsets[u] = D{} + static_cast<double>(u) * increment;
+    offsets[u] = D{} + static_cast<double>(u) * half_increment;
   }
-  const D group_width = D{} + static_cast<double>(kGroupSteps) * increment;
-  const D before_block = D{} + at.x;
+  const D group_width = D{} + static_cast<double>(kGroupSteps) * half_increment;
+  const D before_block = D{} + at.x * 0.5;
   D previous;
   approximate_densities<1>(&before_block, anchor, &previous);
   const double block_start = at.x;
@@ -369,21 +410,28 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
   D group_sums[kBlockGroups]; // each group's, for a block that ends early
   unsigned certified = 0;     // bit g: group g certified
   int groups = 0;             // groups whose m are known
+  // The densities in parts of at most four vectors (AVX2 has 16 registers),
+  // each part's approximated one part ahead: while a part takes its w, m and
+  // d, the next part's long chains of multiplications are under way, from
+  // the next group at a group's last part. Vector 0 of a group, which needs
+  // the group's last, takes its w, m and d at the end.
+  constexpr int kPart = U < 4 ? U : 4;
+  D ahead[kPart];
+  approximate_part<kPart>(first_steps, offsets, anchor, ahead);
   for (int g = 0; g < kBlockGroups; ++g) {
-    // The densities in parts of at most four vectors (AVX2 has 16 registers),
-    // each part's w, m and d as soon as its densities are there; vector 0,
-    // which needs the last, at the end.
-    constexpr int kPart = U < 4 ? U : 4;
     D v[U], d[U];
     D group_m = D{} + 0.0;
 #pragma GCC unroll 16
     for (int part = 0; part < U; part += kPart) {
-      D x[kPart];
 #pragma GCC unroll 16
       for (int u = 0; u < kPart; ++u) {
-        x[u] = first_steps + offsets[part + u];
+        v[part + u] = ahead[u];
       }
-      approximate_densities<kPart>(x, anchor, v + part);
+      if (part + kPart < U) {
+        approximate_part<kPart>(first_steps, offsets + part + kPart, anchor, ahead);
+      } else if (g + 1 < kBlockGroups) {
+        approximate_part<kPart>(first_steps + group_width, offsets, anchor, ahead);
+      }
 #pragma GCC unroll 16
       for (int u = part == 0 ? 1 : part; u < part + kPart; ++u) {
         const D w = v[u - 1] + v[u];
@@ -419,7 +467,7 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
     D x[U];
 #pragma GCC unroll 16
     for (int u = 0; u < U; ++u) {
-      x[u] = first + offsets[u];
+      x[u] = (first + offsets[u]) * 2.0;
     }
     const double before = at.exact_known ? at.exact : density(group_start);
     group_sums[g] = D{} + 0.0;
@@ -507,28 +555,32 @@ walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
     if (blocks > 0) {
       const double block_width = static_cast<double>(kBlockSteps) * run.increment;
       const double anchor_offset = static_cast<double>(kAnchorStep) * run.increment;
+      const double blocks_start = x;
       GaussianChain chain;
-      chain.start(x + anchor_offset, block_width);
-      AnchorValue next_anchor = anchor_value(chain, eps);
+      AnchorValue anchors[kAnchorBatch];
       BlockPosition at{x, true, fx};
       // The exponent field of the sum (the upper one of two), carried from
       // block to block: a block added whole leaves the sum in its binade
-      // (room_for), so only after exact steps is it read again. The next
-      // block's anchor is computed before this block's groups. Neither then
-      // waits for the sum the block before adds up.
+      // (room_for), so only after exact steps is it read again. The anchors
+      // are computed kAnchorBatch blocks at a time, before those blocks'
+      // groups. Neither then waits for the sum the block before adds up, and
+      // the anchors' long chains of dependent operations overlap one another.
       int sum_exponent = 0; // 0: to be read from the sum
       for (std::int64_t block = 0; block < blocks; ++block) {
-        const AnchorValue anchor = next_anchor;
-        if (block + 1 < blocks) {
-          if ((block + 1) % kChainBlocks == 0) {
-            // at.x + block_width is the next block's start, exactly (an
-            // abscissa of the run, as at.x will be then).
-            chain.start(at.x + block_width + anchor_offset, block_width);
-          } else {
-            chain.next(); // fewer than kChainBlocks products since its start
+        if (block % kAnchorBatch == 0) {
+          const std::int64_t batch = blocks - block < kAnchorBatch ? blocks - block : kAnchorBatch;
+          for (std::int64_t b = block; b < block + batch; ++b) {
+            if (b % kChainBlocks == 0) {
+              // The block's start, exactly: an abscissa of the run.
+              chain.start(blocks_start + static_cast<double>(b) * block_width + anchor_offset,
+                          block_width);
+            } else {
+              chain.next(); // fewer than kChainBlocks products since its start
+            }
+            anchors[b - block] = anchor_value(chain, eps);
           }
-          next_anchor = anchor_value(chain, eps);
         }
+        const AnchorValue &anchor = anchors[block % kAnchorBatch];
         if (sum_exponent == 0) {
           sum_exponent = exponent_field(upper_sum(s));
         }
