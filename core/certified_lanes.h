@@ -114,16 +114,15 @@ struct Deviations {
 #error "certified steps for eight or four lanes"
 #endif
 
-// The deviations of U vectors, U a power of two, merged as a tree (log2 U
-// merges deep).
+// The deviations of U vectors merged as a tree (about log2 U merges deep).
 template <int U>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline Deviations deviations_of(const D *d) {
-  static_assert(U >= 1 && (U & (U - 1)) == 0, "a power of two of vectors");
+  static_assert(U >= 1, "one vector or more");
   if constexpr (U == 1) {
     return Deviations(d[0]);
   } else {
     Deviations both = deviations_of<U / 2>(d);
-    both.merge(deviations_of<U / 2>(d + U / 2));
+    both.merge(deviations_of<U - U / 2>(d + U / 2));
     return both;
   }
 }
@@ -419,8 +418,11 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
   D ahead[kPart];
   approximate_part<kPart>(first_steps, offsets, anchor, ahead);
   for (int g = 0; g < kBlockGroups; ++g) {
+    // Each part's deviations merged as they come (fewer registers held),
+    // vector 0's at the end.
     D v[U], d[U];
-    D group_m = D{} + 0.0;
+    D group_m;
+    Deviations deviations(D{});
 #pragma GCC unroll 16
     for (int part = 0; part < U; part += kPart) {
 #pragma GCC unroll 16
@@ -437,7 +439,16 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
         const D w = v[u - 1] + v[u];
         const D m = nearest_integer(w);
         d[u] = w - m;
-        group_m += m;
+        if (u == 1) {
+          group_m = m;
+        } else {
+          group_m += m;
+        }
+      }
+      if (part == 0) {
+        deviations = deviations_of<kPart - 1>(d + 1);
+      } else {
+        deviations.merge(deviations_of<kPart>(d + part));
       }
     }
     {
@@ -445,13 +456,14 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
       const D m = nearest_integer(w);
       d[0] = w - m;
       group_m += m;
+      deviations.merge(Deviations(d[0]));
     }
     const double group_start = at.x;
     const D group_first_steps = first_steps;
     at.x = group_start + static_cast<double>(kGroupSteps) * increment;
     first_steps += group_width;
     previous = v[U - 1];
-    if (!deviations_of<U>(d).reach(threshold)) [[likely]] {
+    if (!deviations.reach(threshold)) [[likely]] {
       sum_of_m += group_m;
       group_sums[g] = group_m;
       certified |= 1u << g;
