@@ -12,12 +12,12 @@
 #include <limits>
 #include <vector>
 
-#include "core/deep_tail.h"
-#include "core/deep_tail_bound.h"
-#include "core/density.h"
-#include "core/walk.h"
-#include "core/walk_checkpoints.h"
-#include "core/walk_path_steps.h"
+#include "core/dispatch/walk.h"
+#include "core/dispatch/walk_path_steps.h"
+#include "core/scalar/deep_tail.h"
+#include "core/scalar/deep_tail_bound.h"
+#include "core/scalar/density.h"
+#include "core/tables/walk_checkpoints.h"
 
 namespace bench {
 

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/certified_budget.h"
-#include "core/cpu_features.h"
-#include "core/walk_counts.h"
+#include "core/certified/certified_budget.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/scalar/walk_counts.h"
 #include "oracles/walk_with.h"
 
 int main(int argc, char **argv) {

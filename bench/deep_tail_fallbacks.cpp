@@ -15,10 +15,10 @@
 #include <vector>
 #include <xmmintrin.h>
 
-#include "core/deep_tail.h"
-#include "core/density.h"
-#include "core/walk.h"
-#include "core/walk_path_steps.h"
+#include "core/dispatch/walk.h"
+#include "core/dispatch/walk_path_steps.h"
+#include "core/scalar/deep_tail.h"
+#include "core/scalar/density.h"
 #include "floating_point/control_words.h"
 
 namespace {

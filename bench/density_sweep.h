@@ -1,6 +1,6 @@
 #pragma once
 // The densities of a walk alone: the runs and groups of the lane walk
-// (core/walk_lanes.h) with its density code in its order, one exponential per
+// (core/lanes/walk_lanes.h) with its density code in its order, one exponential per
 // step, no trapezoids and no sum. A run's full groups go through the walk's
 // pipeline (the first part of the exponential for group g, its rest for
 // group g-2), the rest of the run through one more group, the steps outside
@@ -8,16 +8,16 @@
 // so none is dropped. Returns the steps taken.
 //
 // Included only by the files that instantiate it for one instruction set
-// (see core/density_lanes.h), after the path's core/lanes_<name>.h; each
+// (see core/lanes/density_lanes.h), after the path's core/lanes_<name>.h; each
 // then defines and registers its sweep with UTRAPEZE_DENSITY_SWEEP.
 
 #include <cstdint>
 
 #include "bench/walk_parts.h"
-#include "core/constant_run.h"
-#include "core/density.h"
-#include "core/walk.h"
-#include "core/walk_lanes.h"
+#include "core/dispatch/walk.h"
+#include "core/lanes/walk_lanes.h"
+#include "core/scalar/constant_run.h"
+#include "core/scalar/density.h"
 
 namespace utrapeze::lanes {
 namespace {

@@ -1,6 +1,6 @@
 // The densities alone of the avx2_certified path (its exact lane densities,
 // in its instruction set and group shape), for the benchmarks.
-#include "core/lanes_avx2_certified.h"
+#include "core/certified/lanes_avx2_certified.h"
 // After the path's lane shape:
 #include "bench/density_sweep.h"
 

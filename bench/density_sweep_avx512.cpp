@@ -1,5 +1,5 @@
 // The densities alone of the avx512 path, for the benchmarks.
-#include "core/lanes_avx512.h"
+#include "core/lanes/lanes_avx512.h"
 // After the path's lane shape:
 #include "bench/density_sweep.h"
 

@@ -1,5 +1,5 @@
 // The densities alone of the sse2 path, for the benchmarks.
-#include "core/lanes_sse2.h"
+#include "core/lanes/lanes_sse2.h"
 // After the path's lane shape:
 #include "bench/density_sweep.h"
 

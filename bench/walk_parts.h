@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "core/walk.h"
+#include "core/dispatch/walk.h"
 
 // The densities of a lane path's walk from a to b (a < b, a above
 // -kZeroDensityBound), without trapezoids or sum; returns the steps. Each

@@ -1,8 +1,8 @@
 #include "core/utrapeze.h"
 
-#include "core/density.h"
-#include "core/signalling_compare.h"
-#include "core/walk.h"
+#include "core/dispatch/walk.h"
+#include "core/scalar/density.h"
+#include "core/scalar/signalling_compare.h"
 
 // Both routines stay real functions with their own names in the debug
 // information: the failure reports name them in their back-trace lines.

@@ -8,7 +8,7 @@
 // here writes to any stream, and nothing touches the exit status.
 #include <windows.h>
 
-#include "core/cpu_features.h"
+#include "core/dispatch/cpu_features.h"
 #include "runtime/fp_control.h"
 
 namespace {

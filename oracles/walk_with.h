@@ -5,9 +5,9 @@
 // Each call fixes the core's walk choice (walk_choice_for_tests.h) for its
 // duration, so the branch, the entry checks and the first density are the
 // module's own.
+#include "core/dispatch/walk.h"
+#include "core/dispatch/walk_choice_for_tests.h"
 #include "core/utrapeze.h"
-#include "core/walk.h"
-#include "core/walk_choice_for_tests.h"
 
 namespace utrapeze {
 

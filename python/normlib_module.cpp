@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-#include "core/cpu_features.h"
+#include "core/dispatch/cpu_features.h"
 #include "core/utrapeze.h"
 #include "python/docstrings.h"
 

@@ -1,6 +1,6 @@
 // The image entry point of Quadprobe: the core's CPU detection, start-up
 // with the exception layer, then the program body, then the exit sequence.
-#include "core/cpu_features.h"
+#include "core/dispatch/cpu_features.h"
 #include "startup/startup.h"
 
 extern "C" [[noreturn]] void quadprobe_entry() {

@@ -6,7 +6,7 @@
 // stream.
 #include "normlib/include/normlib.h"
 
-#include "core/cpu_features.h"
+#include "core/dispatch/cpu_features.h"
 #include "core/utrapeze.h"
 
 namespace {

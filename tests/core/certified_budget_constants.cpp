@@ -3,13 +3,13 @@
 // checker reads them from the code and nothing is typed twice.
 #include <cstdio>
 
-#include "core/certified_budget.h"
-#include "core/density.h"
-#include "core/walk.h"
+#include "core/certified/certified_budget.h"
+#include "core/dispatch/walk.h"
+#include "core/scalar/density.h"
 // The pair of ln 2 that the anchors' exponential reduces by.
-#include "core/lanes_avx2_certified.h"
+#include "core/certified/lanes_avx2_certified.h"
 // After the lane target:
-#include "core/double_double.h"
+#include "core/certified/double_double.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "core/certified_tuning.h"
-#include "core/walk_paths.h"
+#include "core/certified/certified_tuning.h"
+#include "core/dispatch/walk_paths.h"
 
 namespace test_paths {
 

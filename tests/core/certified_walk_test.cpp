@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/certified_tuning.h"
-#include "core/cpu_features.h"
-#include "core/density.h"
-#include "core/walk.h"
-#include "core/walk_path_steps.h"
+#include "core/certified/certified_tuning.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk.h"
+#include "core/dispatch/walk_path_steps.h"
+#include "core/scalar/density.h"
 #include "floating_point/control_words.h"
 #include "oracles/bits.h"
 #include "oracles/mxcsr_scope.h"

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Reruns the machine-checked error budget of the certified steps
-(core/certified_proofs: Sollya and Gappa) on the constants the code holds,
+(core/certified/certified_proofs: Sollya and Gappa) on the constants the code holds,
 and checks every bound the scripts prove against the bound the code uses.
 
 The constants come from the program certified_budget_constants, which prints
@@ -26,7 +26,7 @@ from fractions import Fraction
 
 from harness.tally import check, finish
 
-PROOFS = pathlib.Path(__file__).resolve().parents[2] / "core" / "certified_proofs"
+PROOFS = pathlib.Path(__file__).resolve().parents[2] / "core" / "certified" / "certified_proofs"
 
 HEX_FLOAT = re.compile(r"^-?0x[01](\.[0-9a-f]+)?p[-+]\d+$")
 CONSTANT_LINE = re.compile(r"^([a-z][a-z0-9_]*) = (\S+)$")

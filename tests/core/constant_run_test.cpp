@@ -1,11 +1,11 @@
-#include "core/constant_run.h"
+#include "core/scalar/constant_run.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
-#include "core/density.h"
+#include "core/scalar/density.h"
 #include "oracles/bits.h"
 
 namespace {

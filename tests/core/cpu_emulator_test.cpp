@@ -9,9 +9,9 @@
 #include <vector>
 #include <xmmintrin.h>
 
-#include "core/cpu_features.h"
-#include "core/walk.h"
-#include "core/walk_paths.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk.h"
+#include "core/dispatch/walk_paths.h"
 #include "floating_point/control_words.h"
 
 namespace {

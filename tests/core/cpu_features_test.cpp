@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#include "core/cpu_features.h"
+#include "core/dispatch/cpu_features.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-// The late start of walks deep in the left tail (core/deep_tail.h): its
+// The late start of walks deep in the left tail (core/scalar/deep_tail.h): its
 // abscissa against the plain steps, its bound against the plain walk's sum
 // there, the results and the status flags of every lane path against the
 // plain walk, and the fallbacks through the starts that tests may choose.
 
-#include "core/deep_tail.h"
+#include "core/scalar/deep_tail.h"
 
 #include <bit>
 #include <cmath>
@@ -14,12 +14,12 @@
 #include <vector>
 #include <xmmintrin.h>
 
-#include "core/cpu_features.h"
-#include "core/deep_tail_bound.h"
-#include "core/deep_tail_flags.h"
-#include "core/density.h"
-#include "core/walk.h"
-#include "core/walk_path_steps.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk.h"
+#include "core/dispatch/walk_path_steps.h"
+#include "core/scalar/deep_tail_bound.h"
+#include "core/scalar/deep_tail_flags.h"
+#include "core/scalar/density.h"
 #include "floating_point/control_words.h"
 #include "oracles/bits.h"
 #include "oracles/mxcsr_scope.h"

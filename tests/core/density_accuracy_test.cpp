@@ -2,7 +2,7 @@
 // against exp and sqrt in the x87 extended format (64-bit significands, an
 // independent evaluation), the density of every abscissa sampled over the
 // walk's range is within a relative 1e-13 while it is a normal number.
-#include "core/density.h"
+#include "core/scalar/density.h"
 
 #include <cfloat>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include <bit>
 #include <cstdint>
 
-#include "core/density.h"
-#include "core/walk.h"
+#include "core/dispatch/walk.h"
+#include "core/scalar/density.h"
 #include "oracles/bits.h"
 
 inline double doubled_trapezoid(double x) {

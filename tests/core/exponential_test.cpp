@@ -1,4 +1,4 @@
-#include "core/exponential.h"
+#include "core/scalar/exponential.h"
 
 #include <cmath>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "core/density.h"
-#include "core/zero_stretch.h"
+#include "core/scalar/density.h"
+#include "core/scalar/zero_stretch.h"
 #include "oracles/bits.h"
 #include "oracles/reference_walk.h"
 

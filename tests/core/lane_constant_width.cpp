@@ -2,7 +2,7 @@
 // constant of the eight-lane width built from two values must not compile
 // (a brace initialiser would fill lanes 3 to 8 with zeros); with
 // EVERY_LANE_GIVEN defined, the same constant with eight values compiles.
-#include "core/lane_width.h"
+#include "core/lanes/lane_width.h"
 
 using Eight = utrapeze::lanes::LaneWidth<8>;
 

@@ -17,9 +17,9 @@
 #include <vector>
 #include <xmmintrin.h>
 
-#include "core/density.h"
-#include "core/exponential.h"
-#include "core/lane_densities.h"
+#include "core/dispatch/lane_densities.h"
+#include "core/scalar/density.h"
+#include "core/scalar/exponential.h"
 #include "floating_point/control_words.h"
 #include "oracles/bits.h"
 #include "oracles/mxcsr_scope.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-#include "core/density.h"
+#include "core/scalar/density.h"
 #include "core/utrapeze.h"
 #include "floating_point/control_words.h"
 #include "oracles/bits.h"

@@ -1,11 +1,11 @@
 // The status flags a call leaves: on every path, from cleared flags under the
 // probe programs' MXCSR and the power-on one, those of the reference walk,
 // on both sides of the limits where the walk's early end stops before the
-// trapezoids turn subnormal (core/settled_flags.h), and for random arguments
+// trapezoids turn subnormal (core/scalar/settled_flags.h), and for random arguments
 // of each shortcut (the checkpoints, the early end, the late start, the zero
 // stretch).
 
-#include "core/settled_flags.h"
+#include "core/scalar/settled_flags.h"
 
 #include <bit>
 #include <cmath>
@@ -14,11 +14,11 @@
 #include <limits>
 #include <random>
 
-#include "core/cpu_features.h"
-#include "core/density.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk.h"
+#include "core/dispatch/walk_paths.h"
+#include "core/scalar/density.h"
 #include "core/utrapeze.h"
-#include "core/walk.h"
-#include "core/walk_paths.h"
 #include "floating_point/control_words.h"
 #include "oracles/bits.h"
 #include "oracles/mxcsr_scope.h"

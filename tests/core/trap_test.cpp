@@ -17,8 +17,8 @@
 #include <ucontext.h>
 #include <xmmintrin.h>
 
+#include "core/tables/walk_checkpoints.h"
 #include "core/utrapeze.h"
-#include "core/walk_checkpoints.h"
 #include "floating_point/control_words.h"
 #include "tests/core/cpu_emulator.h"
 

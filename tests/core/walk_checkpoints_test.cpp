@@ -1,8 +1,8 @@
-// The checkpoints of the walk from 0 (core/walk_checkpoints.h): the table
+// The checkpoints of the walk from 0 (core/tables/walk_checkpoints.h): the table
 // regenerated from its definition and compared entry by entry, and FNORM
 // resumed from it against the plain walk from 0, bit for bit, on every path.
 
-#include "core/walk_checkpoints.h"
+#include "core/tables/walk_checkpoints.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,9 +11,9 @@
 #include <vector>
 #include <xmmintrin.h>
 
-#include "core/cpu_features.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk.h"
 #include "core/utrapeze.h"
-#include "core/walk.h"
 #include "floating_point/control_words.h"
 #include "oracles/bits.h"
 #include "oracles/mxcsr_scope.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cpu_features.h"
+#include "core/dispatch/cpu_features.h"
 
 namespace test_paths {
 

@@ -3,8 +3,8 @@
 // the lane walks. WalkPathOnThisCpu names each path once and skips, with the
 // reason, the ones this CPU or system cannot run.
 
-#include "core/cpu_features.h"
-#include "core/walk.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <vector>
 #include <xmmintrin.h>
 
-#include "core/density.h"
+#include "core/scalar/density.h"
 #include "floating_point/control_words.h"
 #include "oracles/bits.h"
 #include "oracles/mxcsr_scope.h"

@@ -27,12 +27,12 @@
 #include <cstring>
 #include <xmmintrin.h>
 
-#include "core/cpu_features.h"
-#include "core/density.h"
-#include "core/exponential.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk.h"
+#include "core/scalar/density.h"
+#include "core/scalar/exponential.h"
+#include "core/tables/walk_checkpoints.h"
 #include "core/utrapeze.h"
-#include "core/walk.h"
-#include "core/walk_checkpoints.h"
 #include "floating_point/control_words.h"
 #include "oracles/bits.h"
 #include "oracles/exp_reference.h"

@@ -1,10 +1,10 @@
-#include "core/zero_stretch.h"
+#include "core/scalar/zero_stretch.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "core/density.h"
+#include "core/scalar/density.h"
 #include "oracles/bits.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/lanes_avx512_certified.h"
+#include "core/certified/lanes_avx512_certified.h"
 // After the path's lane shape:
-#include "core/certified_lanes.h"
-#include "core/cpu_features.h"
+#include "core/certified/certified_lanes.h"
+#include "core/dispatch/cpu_features.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 double-double) against exp(RN(x_A * x_A) * -0.5) * F * C computed by mpmath
 at 300 bits, over every block of the longest run a walk has and a short one:
 each within the relative bound the budget uses (kAnchorError, read from
-core/certified_budget.h).
+core/certified/certified_budget.h).
 
 usage: check_certified_anchors.py ANCHOR_VALUES BUDGET_HEADER
 """

@@ -11,11 +11,11 @@
 #include <ostream>
 #include <string>
 
-#include "core/certified_tuning.h"
-#include "core/cpu_features.h"
-#include "core/density.h"
-#include "core/walk.h"
-#include "core/walk_counts.h"
+#include "core/certified/certified_tuning.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk.h"
+#include "core/scalar/density.h"
+#include "core/scalar/walk_counts.h"
 #include "oracles/bits.h"
 #include "oracles/reference_walk.h"
 #include "oracles/walk_with.h"

@@ -14,15 +14,15 @@
 #include <random>
 #include <vector>
 
-#include "core/deep_tail.h"
-#include "core/deep_tail_flags.h"
-#include "core/density.h"
-#include "core/settled_flags.h"
+#include "core/dispatch/walk.h"
+#include "core/scalar/deep_tail.h"
+#include "core/scalar/deep_tail_flags.h"
+#include "core/scalar/density.h"
+#include "core/scalar/settled_flags.h"
+#include "core/scalar/walk_counts.h"
+#include "core/scalar/zero_stretch.h"
+#include "core/tables/walk_checkpoints.h"
 #include "core/utrapeze.h"
-#include "core/walk.h"
-#include "core/walk_checkpoints.h"
-#include "core/walk_counts.h"
-#include "core/zero_stretch.h"
 #include "floating_point/control_words.h"
 #include "oracles/mxcsr_scope.h"
 #include "oracles/reference_walk.h"

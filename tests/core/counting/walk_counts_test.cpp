@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 
-#include "core/cpu_features.h"
-#include "core/walk.h"
-#include "core/walk_checkpoints.h"
-#include "core/walk_counts.h"
+#include "core/dispatch/cpu_features.h"
+#include "core/dispatch/walk.h"
+#include "core/scalar/walk_counts.h"
+#include "core/tables/walk_checkpoints.h"
 #include "oracles/reference_walk.h"
 #include "oracles/walk_with.h"
 #include "tests/core/walk_path_params.h"

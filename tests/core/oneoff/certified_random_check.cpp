@@ -10,7 +10,7 @@
 #include <random>
 #include <xmmintrin.h>
 
-#include "core/cpu_features.h"
+#include "core/dispatch/cpu_features.h"
 #include "floating_point/control_words.h"
 #include "oracles/bits.h"
 #include "oracles/reference_walk.h"

@@ -1,0 +1,663 @@
+#pragma once
+// Certified steps: the walk's negative-x blocks without the serial chain of
+// additions and, at most steps, without the exact exponential, giving the
+// plain walk's sum bit for bit. The constants, the formulas and the error
+// budget are in certified_budget.h; in short:
+//
+// - While the sum s stays in one binade [2^e, 2^(e+1)), fl(s + t) = s + u m
+//   with u = 2^(e-52) and m = RN_int(t/u), unless t/u is a tie. A block's
+//   steps therefore add the integer sum of their m to s's bit pattern,
+//   provided no m is a tie and the sum of m keeps s below 2^(e+1).
+// - m is decided by an approximation w of t/u with |t/u - w| <= kDelta * W:
+//   where every |w - m| of a group of kGroupSteps steps is below
+//   kHalfLessMargin - kDelta * W, every t/u of the group rounds to that m
+//   and none is a tie. A group that fails the test takes the exact densities
+//   (density_lanes.h, the scalar density's bits) and exact trapezoids, whose
+//   m are exact; at a tie among them, or at the group whose m would take the
+//   sum out of its binade, the groups before it are added and the path's
+//   exact walk takes the rest of the block.
+// - What holds only inside the budget's setting is left to the exact walk:
+//   the first kExactStartSteps steps, abscissae beyond kFarthestAbscissa or
+//   nearer 0 than kNearestAbscissa, the ends of runs that do not fill a
+//   block, every step outside a run (binade crossings of x, the shortened
+//   last step), walks with another step, and the two sums of a late start
+//   while they lie in different binades (both in one binade share u and so
+//   every m: the block adds the same sum of m to each).
+//
+// Exceptions: every value computed is a finite normal number or zero (|x| in
+// the certified range, densities above 1e-20, W at most kLargestW, C a normal
+// power-of-two multiple of eps / 2), the rounding to integers suppresses
+// precision, conversions to integers see values below 2^53, and the
+// comparisons are quiet and see no NaN: no invalid, zero-divide, overflow,
+// underflow or denormal-operand flag, only precision, which the plain walk
+// raises too.
+//
+// Included only by the file that instantiates it for one instruction set
+// (after core/lanes_<name>_certified.h), which then defines the path's
+// functions with UTRAPEZE_CERTIFIED_PATH (at the end of this file).
+
+#include <bit>
+#include <cstdint>
+#include <immintrin.h>
+
+#include "core/certified/certified_budget.h"
+#include "core/certified/certified_tuning.h"
+#include "core/certified/double_double.h"
+#include "core/dispatch/walk.h"
+#include "core/lanes/walk_lanes.h"
+#include "core/scalar/binade.h"
+#include "core/scalar/constant_run.h"
+#include "core/scalar/density.h"
+#include "core/scalar/walk_counts.h"
+#include "core/scalar/walk_step.h"
+
+namespace utrapeze::lanes {
+namespace {
+
+using namespace certified;
+static_assert(N * UTRAPEZE_LANES_VECTORS == kGroupSteps, "a group is the path's U vectors");
+
+// The instructions that differ between the lane widths: the fused
+// multiply-add (only in the approximation), the rounding to the nearest
+// integer (ties to even, precision suppressed), the larger magnitude of two
+// lanes and whether any lane of a quiet comparison a >= b holds.
+#if UTRAPEZE_LANES_WIDTH == 8
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D fused(D a, D b, D c) {
+  return (D)_mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c);
+}
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D nearest_integer(D a) {
+  // The masked form with every lane selected (see truncate in density_lanes.h).
+  return (D)_mm512_mask_roundscale_pd((__m512d)a, 0xFF, (__m512d)a,
+                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+// The largest |d| of two or more vectors, lane by lane, merged pairwise,
+// and whether it reaches a bound in some lane (always where the bound is 0
+// or less).
+struct Deviations {
+  D largest;
+  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET explicit Deviations(D d) : largest(d) {}
+  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void merge(const Deviations &other) {
+    // vrangepd 1011b: the larger magnitude, sign cleared.
+    largest = (D)_mm512_mask_range_pd((__m512d)largest, 0xFF, (__m512d)largest,
+                                      (__m512d)other.largest, 0x0B);
+  }
+  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET bool reach(double bound) const {
+    return _mm512_cmp_pd_mask((__m512d)largest, (__m512d)(D{} + bound), _CMP_NLT_UQ) != 0;
+  }
+};
+#elif UTRAPEZE_LANES_WIDTH == 4
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D fused(D a, D b, D c) {
+  return (D)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c);
+}
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D nearest_integer(D a) {
+  return (D)_mm256_round_pd((__m256d)a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+// The largest |d| of two or more vectors, as the largest and the smallest d
+// lane by lane (two operations a vector, where magnitudes would take
+// three), merged pairwise, and whether it reaches a bound in some lane
+// (always where the bound is 0 or less).
+struct Deviations {
+  D largest;
+  D smallest;
+  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET explicit Deviations(D d) : largest(d), smallest(d) {}
+  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void merge(const Deviations &other) {
+    largest = (D)_mm256_max_pd((__m256d)largest, (__m256d)other.largest);
+    smallest = (D)_mm256_min_pd((__m256d)smallest, (__m256d)other.smallest);
+  }
+  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET bool reach(double bound) const {
+    const __m256d high = _mm256_cmp_pd((__m256d)largest, (__m256d)(D{} + bound), _CMP_NLT_UQ);
+    const __m256d low = _mm256_cmp_pd((__m256d)smallest, (__m256d)(D{} - bound), _CMP_NGT_UQ);
+    return _mm256_movemask_pd(_mm256_or_pd(high, low)) != 0;
+  }
+};
+#else
+#error "certified steps for eight or four lanes"
+#endif
+
+// The deviations of U vectors merged as a tree (about log2 U merges deep).
+template <int U>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline Deviations deviations_of(const D *d) {
+  static_assert(U >= 1, "one vector or more");
+  if constexpr (U == 1) {
+    return Deviations(d[0]);
+  } else {
+    Deviations both = deviations_of<U / 2>(d);
+    both.merge(deviations_of<U - U / 2>(d + U / 2));
+    return both;
+  }
+}
+
+// A group's steps lie strided across its U vectors: lane l of vector v
+// holds step U*l + v + 1 (steps counted from 1 after the group's start), so
+// a step's predecessor is the same lane of the vector before, and for
+// vector 0 the vector U - 1 moved up by one lane with the step before the
+// group in lane 0 (shift_in, walk_lanes.h: one shuffle a group).
+template <int... Lanes>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D
+strided_first_steps(std::integer_sequence<int, Lanes...>) {
+  return Width::of((1 + UTRAPEZE_LANES_VECTORS * Lanes)...);
+}
+
+// Sums the certified steps can add to: normal, positive, and far enough
+// from the bottom of the range that 1/u is a normal double.
+inline constexpr double kSmallestSum = 0x1p-900;
+
+inline int exponent_field(double s) {
+  return static_cast<int>(std::bit_cast<std::uint64_t>(s) >> 52);
+}
+
+// The sums a block adds to: one, or the two of a late start (sum_pair.h).
+// Two sums in one binade share u, so every step's m is the same for both,
+// and each adds the block's sum of m to its own pattern while it stays in
+// that binade. The block's u is the upper sum's.
+inline bool certified_sums(double s) {
+  return !less(s, kSmallestSum);
+}
+inline bool certified_sums(SumPair s) {
+  return certified_sums(s.low()) && exponent_field(s.low()) == exponent_field(s.high());
+}
+inline double upper_sum(double s) {
+  return s;
+}
+inline double upper_sum(SumPair s) {
+  return s.high();
+}
+// Whether adding the integer sum_of_m to s's pattern keeps s below the top
+// of its binade: sig(s) + sum_of_m <= 2^53 - 1.
+inline bool room_for(double s, double sum_of_m) {
+  const std::uint64_t significand =
+      (std::bit_cast<std::uint64_t>(s) & binade::kFractionMask) | binade::kHiddenBit;
+  return sum_of_m <= static_cast<double>((std::uint64_t{1} << 53) - 1 - significand);
+}
+inline bool room_for(SumPair s, double sum_of_m) {
+  return room_for(s.low(), sum_of_m) && room_for(s.high(), sum_of_m);
+}
+inline double plus_ulps(double s, std::uint64_t m) {
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(s) + m);
+}
+inline SumPair plus_ulps(SumPair s, std::uint64_t m) {
+  return {SumLanes{plus_ulps(s.low(), m), plus_ulps(s.high(), m)}};
+}
+inline bool nonnegative(double s) {
+  return s >= 0.0;
+}
+inline bool nonnegative(SumPair s) {
+  return s.low() >= 0.0 && s.high() >= 0.0;
+}
+
+// exp(-x_A^2 / 2) at the anchors of one run's blocks, in double-double, by
+// the Gaussian chain (certified_budget.h).
+struct GaussianChain {
+  double anchor;
+  double block_width; // H
+  DoubleDouble gaussian, ratio, ratio_of_ratios;
+
+  UTRAPEZE_LANES_TARGET void start(double first_anchor, double width) {
+    anchor = first_anchor;
+    block_width = width;
+    const DoubleDouble square = two_product(anchor, anchor);
+    gaussian = exp_double_double(square * -0.5);
+    const DoubleDouble cross = two_product(anchor, width);
+    const DoubleDouble width_square = two_product(width, width);
+    ratio = exp_double_double(negated(cross) + width_square * -0.5);
+    ratio_of_ratios = exp_double_double(negated(width_square));
+  }
+  UTRAPEZE_LANES_TARGET void next() {
+    gaussian = gaussian * ratio;
+    ratio = ratio * ratio_of_ratios;
+    anchor = anchor + block_width; // exact: an abscissa of the run
+  }
+};
+
+// Blocks whose anchors are computed together.
+inline constexpr int kAnchorBatch = 16;
+static_assert(kChainBlocks % kAnchorBatch == 0, "a chain starts at a batch's first block");
+
+// A block's anchor before the sum's binade is known: (A * F) * RN(eps / 2) in
+// double-double and h_A. The walk takes it one block ahead, so that its
+// products overlap the block before, and scales it by 1/u at the block's
+// start (block_anchor).
+struct AnchorValue {
+  DoubleDouble density;
+  double quarter_square; // h_A / 2
+};
+
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline AnchorValue
+anchor_value(const GaussianChain &chain, double eps) {
+  const double x = chain.anchor;
+  const double square = x * x;
+  const double square_error = __builtin_fma(x, x, -square);
+  const DoubleDouble at_anchor = chain.gaussian + chain.gaussian * (0.5 * square_error);
+  return {(at_anchor * kDensityFactor) * (eps * 0.5), square * 0.25};
+}
+
+// What a block's approximation needs, from its anchor and the sum's binade.
+struct BlockAnchor {
+  D twice_high, high, low, quarter_square; // 2 Ah, Ah, Al (in units of u, times eps / 2), h_A / 2
+  double threshold;
+  double largest_w; // W
+};
+
+// (Ah, Al) = (A * F) * C with C = RN(eps / 2) * 1/u, as the products by C
+// would give them: 1/u is a power of two, and every value of the products
+// by RN(eps / 2) and by C (parts, products, fma errors) lies far above the
+// subnormal range (the densities exceed 1e-20, eps / 2 is 5e-6, and the
+// products' errors are multiples of 2^-190), so multiplying by 1/u commutes
+// with each rounding and the pairs are the same bit for bit.
+UTRAPEZE_LANES_TARGET inline BlockAnchor block_anchor(const AnchorValue &value,
+                                                      double inverse_ulp) {
+  const double high = value.density.high * inverse_ulp;
+  const double low = value.density.low * inverse_ulp;
+  const double largest_w = (2.0 * high) * kLargestWFactor;
+  return {D{} + 2.0 * high,
+          D{} + high,
+          D{} + low,
+          D{} + value.quarter_square,
+          kHalfLessMargin - kDelta * largest_w,
+          largest_w};
+}
+
+// The coefficients of the polynomial of y / 2 (below): the budget's times
+// powers of two, exactly.
+inline constexpr double kHalfC2 = 2.0 * kExpm1C2;
+inline constexpr double kHalfC3 = 4.0 * kExpm1C3;
+inline constexpr double kHalfC4 = 8.0 * kExpm1C4;
+inline constexpr double kHalfC5 = 16.0 * kExpm1C5;
+inline constexpr double kHalfC6 = 32.0 * kExpm1C6;
+
+// The approximation v ~ density(x) * C of U vectors, operation by
+// operation across them, from the halved abscissae x / 2.
+//
+// It computes the budget's operations (certified_budget.h, per step) on
+// values scaled by powers of two: x / 2, q / 4 = RN((x / 2)^2), y / 2 =
+// h_A / 2 - q / 4, y2 / 4, 2 l, 8 h, 2 p, P / 2, with the coefficients
+// kHalfC* and 2 Ah in g = fma(2 Ah, P / 2, Al). Scaling by a power of two
+// commutes with every rounding while no value is subnormal (|x| >=
+// 2^-8, y is 0 or at least an ulp of q, and y2 / 4 at least 2^-120), so
+// each value is the budget's times its power of two, bit for bit, and g and
+// v are the budget's: the same fmas and roundings, proved there, with y / 2
+// exact as y is (Sterbenz) and its subtraction an addition in place of a
+// fused multiply-add. The polynomial in Estrin's order: the same four fmas
+// as Horner's, in a chain of three instead of four, after y * y.
+template <int U>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
+approximate_densities(const D *half_x, const BlockAnchor &a, D *v) {
+  D y[U], y2[U], low[U], high[U], p[U]; // y / 2, y2 / 4, 2 l, 8 h, 2 p
+#pragma GCC unroll 16
+  for (int u = 0; u < U; ++u) {
+    y[u] = a.quarter_square - half_x[u] * half_x[u];
+  }
+#pragma GCC unroll 16
+  for (int u = 0; u < U; ++u) {
+    y2[u] = y[u] * y[u];
+    low[u] = fused(y[u], D{} + kHalfC3, D{} + kHalfC2);
+    high[u] = fused(y[u], D{} + kHalfC5, D{} + kHalfC4);
+  }
+#pragma GCC unroll 16
+  for (int u = 0; u < U; ++u) {
+    high[u] = fused(y2[u], D{} + kHalfC6, high[u]);
+  }
+#pragma GCC unroll 16
+  for (int u = 0; u < U; ++u) {
+    p[u] = fused(y2[u], high[u], low[u]);
+  }
+#pragma GCC unroll 16
+  for (int u = 0; u < U; ++u) {
+    p[u] = fused(y2[u], p[u], y[u]); // P / 2
+  }
+#pragma GCC unroll 16
+  for (int u = 0; u < U; ++u) {
+    v[u] = a.high + fused(a.twice_high, p[u], a.low);
+  }
+}
+
+// The approximation of `Part` vectors whose halved abscissae are first +
+// offsets[u].
+template <int Part>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
+approximate_part(D first, const D *offsets, const BlockAnchor &a, D *v) {
+  D half_x[Part];
+#pragma GCC unroll 16
+  for (int u = 0; u < Part; ++u) {
+    half_x[u] = first + offsets[u];
+  }
+  approximate_densities<Part>(half_x, a, v);
+}
+
+// Where a block stands: its steps' abscissae, the approximation at the step
+// before the next group, and the exact density there when known.
+struct BlockPosition {
+  double x; // abscissa before the next group
+  bool exact_known;
+  double exact; // density(x) where exact_known
+};
+
+// The exact trapezoids of one group in units of u, rounded to integers, into
+// `sum_of_m`; false where one of them is a tie. `before`: density(x) at the
+// group's start.
+template <int U>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool
+exact_group_m(const D (&x)[U], double first, double last_x, double before, double eps,
+              double inverse_ulp, D &sum_of_m, double &last) {
+  D f[U];
+  with_selections(first, last_x, [&]<bool Tiny, bool SmallK, bool FarOut>() UTRAPEZE_LANES_TARGET {
+    density_lanes<U, Tiny, SmallK, FarOut>(x, f);
+    return true;
+  });
+  D d[U];
+#pragma GCC unroll 16
+  for (int u = 0; u < U; ++u) {
+    const D previous = u == 0 ? shift_in(D{} + before, f[U - 1], Width::LaneIndices{}) : f[u - 1];
+    const D t = ((previous + f[u]) * eps) * 0.5; // the plain walk's trapezoids
+    const D w = t * inverse_ulp;                 // exact: a power of two
+    const D m = nearest_integer(w);
+    d[u] = w - m;
+    sum_of_m += m;
+  }
+  last = f[U - 1][N - 1];
+  return !deviations_of<U>(d).reach(0.5); // |d| = 0.5: a tie
+}
+
+// The integer sum of a vector's lanes, exact: integers whose total stays
+// below 2^53.
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline double lane_total(D m) {
+  double total = 0.0;
+#pragma GCC unroll 16
+  for (int l = 0; l < N; ++l) {
+    total += m[l];
+  }
+  return total;
+}
+
+// One block of kBlockSteps full steps from `at` (kBlockSteps steps of the run
+// ahead, the anchor at its middle), adding to s what can be certified.
+// Returns the groups added, from the block's start: all of them, or those
+// before a tie or before the group whose m would take the sum out of its
+// binade (then the rest is left to the exact walk from `at`, which stands
+// after the groups added, its density unknown).
+template <int U, class Sum>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline int
+certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_ahead,
+                int sum_exponent, double eps, const CertifiedTuning &tuning, Sum &s) {
+  if (!certified_sums(s)) {
+    add_walk_count(WalkCount::kCertifiedEarlyBlocks, 1);
+    return 0;
+  }
+  const double inverse_ulp = power_of_two(1075 - sum_exponent); // 1/u
+  const BlockAnchor anchor = block_anchor(anchor_ahead, inverse_ulp);
+  if (!(anchor.largest_w <= kLargestW)) {
+    add_walk_count(WalkCount::kCertifiedEarlyBlocks, 1);
+    return 0;
+  }
+  // An acceptance threshold of 0 certifies no group.
+  const double threshold = tuning.certify ? anchor.threshold : 0.0;
+  // Halved abscissae of vector 0 of the first group, and the others'
+  // offsets, halved (each the abscissa's sum halved, exactly).
+  const double half_increment = increment * 0.5;
+  D first_steps = at.x * 0.5 + strided_first_steps(Width::LaneIndices{}) * half_increment;
+  D offsets[U];
+#pragma GCC unroll 16
+  for (int u = 0; u < U; ++u) {
+    offsets[u] = D{} + static_cast<double>(u) * half_increment;
+  }
+  const D group_width = D{} + static_cast<double>(kGroupSteps) * half_increment;
+  const D before_block = D{} + at.x * 0.5;
+  D previous;
+  approximate_densities<1>(&before_block, anchor, &previous);
+  const double block_start = at.x;
+  D sum_of_m = D{} + 0.0;     // the m of the groups so far, lane by lane
+  D group_sums[kBlockGroups]; // each group's, for a block that ends early
+  unsigned certified = 0;     // bit g: group g certified
+  int groups = 0;             // groups whose m are known
+  // The densities in parts of at most four vectors (AVX2 has 16 registers),
+  // each part's approximated one part ahead: while a part takes its w, m and
+  // d, the next part's long chains of multiplications are under way, from
+  // the next group at a group's last part. Vector 0 of a group, which needs
+  // the group's last, takes its w, m and d at the end.
+  constexpr int kPart = U < 4 ? U : 4;
+  D ahead[kPart];
+  approximate_part<kPart>(first_steps, offsets, anchor, ahead);
+  for (int g = 0; g < kBlockGroups; ++g) {
+    // Each part's deviations merged as they come (fewer registers held),
+    // vector 0's at the end.
+    D v[U], d[U];
+    D group_m;
+    Deviations deviations(D{});
+#pragma GCC unroll 16
+    for (int part = 0; part < U; part += kPart) {
+#pragma GCC unroll 16
+      for (int u = 0; u < kPart; ++u) {
+        v[part + u] = ahead[u];
+      }
+      if (part + kPart < U) {
+        approximate_part<kPart>(first_steps, offsets + part + kPart, anchor, ahead);
+      } else if (g + 1 < kBlockGroups) {
+        approximate_part<kPart>(first_steps + group_width, offsets, anchor, ahead);
+      }
+#pragma GCC unroll 16
+      for (int u = part == 0 ? 1 : part; u < part + kPart; ++u) {
+        const D w = v[u - 1] + v[u];
+        const D m = nearest_integer(w);
+        d[u] = w - m;
+        if (u == 1) {
+          group_m = m;
+        } else {
+          group_m += m;
+        }
+      }
+      if (part == 0) {
+        deviations = deviations_of<kPart - 1>(d + 1);
+      } else {
+        deviations.merge(deviations_of<kPart>(d + part));
+      }
+    }
+    {
+      const D w = shift_in(previous, v[U - 1], Width::LaneIndices{}) + v[0];
+      const D m = nearest_integer(w);
+      d[0] = w - m;
+      group_m += m;
+      deviations.merge(Deviations(d[0]));
+    }
+    const double group_start = at.x;
+    const D group_first_steps = first_steps;
+    at.x = group_start + static_cast<double>(kGroupSteps) * increment;
+    first_steps += group_width;
+    previous = v[U - 1];
+    if (!deviations.reach(threshold)) [[likely]] {
+      sum_of_m += group_m;
+      group_sums[g] = group_m;
+      certified |= 1u << g;
+      groups = g + 1;
+      at.exact_known = false;
+      continue;
+    }
+    // The abscissae again, from a start hidden from the compiler: it would
+    // otherwise keep them (or their squares) from the approximation for the
+    // exact densities, in registers the certified groups need.
+    D first = group_first_steps;
+    asm("" : "+v"(first));
+    D x[U];
+#pragma GCC unroll 16
+    for (int u = 0; u < U; ++u) {
+      x[u] = (first + offsets[u]) * 2.0;
+    }
+    const double before = at.exact_known ? at.exact : density(group_start);
+    group_sums[g] = D{} + 0.0;
+    if (!exact_group_m<U>(x, group_start, at.x, before, eps, inverse_ulp, group_sums[g],
+                          at.exact)) {
+      add_walk_count(WalkCount::kCertifiedTieBlocks, 1);
+      break;
+    }
+    sum_of_m += group_sums[g];
+    groups = g + 1;
+    at.exact_known = true;
+  }
+  // Every m is an integer of at most kLargestW + 1, so all sums below are
+  // exact; room_for grows with the total, so each prefix that fits keeps
+  // every partial sum of its steps in the binade.
+  double total = lane_total(sum_of_m);
+  int added = groups;
+  if (groups < kBlockGroups || !room_for(s, total)) [[unlikely]] {
+    total = 0.0;
+    added = 0;
+    while (added < groups && room_for(s, total + lane_total(group_sums[added]))) {
+      total += lane_total(group_sums[added]);
+      ++added;
+    }
+    if (added < groups) {
+      add_walk_count(WalkCount::kCertifiedCrossingBlocks, 1);
+    }
+    at.x = block_start + static_cast<double>(added * kGroupSteps) * increment;
+    at.exact_known = false;
+  }
+  s = plus_ulps(s, static_cast<std::uint64_t>(total));
+  const int certified_added = __builtin_popcount(certified & ((1u << added) - 1));
+  add_walk_count(WalkCount::kStepsWalked, added * kGroupSteps);
+  add_walk_count(WalkCount::kCertifiedSteps, certified_added * kGroupSteps);
+  add_walk_count(WalkCount::kCertifiedExactGroups, added - certified_added);
+  return added;
+}
+
+// Where the certified steps apply to a walk (see the top of this file).
+template <class Sum>
+inline bool certified_walk_applies(double x, Sum surface, double b, double eps) {
+  return equal(eps, kIntegrationStep) && !less(x, -kFarthestAbscissa) &&
+         less(x, -kNearestAbscissa) && less(x, b) && nonnegative(surface);
+}
+
+// The walk from x to b, its certified steps as above, everything else on
+// `exact` (the path's exact lane walk, which stops where it is told: every
+// b it is given here is an abscissa of the walk).
+template <int U, class Sum, class Exact>
+[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline Sum
+walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
+                     const CertifiedTuning &tuning, Exact exact) {
+  if (!certified_walk_applies(x, surface, b, eps)) {
+    return exact(x, fx, surface, b, eps);
+  }
+  const double stop = less(b, -kNearestAbscissa) ? b : -kNearestAbscissa;
+  std::int64_t exact_start = tuning.exact_start_steps;
+  Sum s = surface;
+  // Takes the next `steps` full steps of the run exactly.
+  const auto exact_steps = [&](double increment, std::int64_t steps) UTRAPEZE_LANES_TARGET {
+    const double end = x + static_cast<double>(steps) * increment;
+    s = exact(x, fx, s, end, eps);
+    x = end;
+    fx = density(x);
+  };
+  while (less(x, stop)) {
+    const ConstantRun run = constant_run(x, b, eps);
+    if (run.steps == 0) {
+      WalkState one{x, fx, s};
+      single_step(one, b, eps, false);
+      x = one.x;
+      fx = one.fx;
+      s = one.surface;
+      continue;
+    }
+    std::int64_t steps = run.steps;
+    if (exact_start > 0) {
+      const std::int64_t start = steps < exact_start ? steps : exact_start;
+      exact_steps(run.increment, start);
+      add_walk_count(WalkCount::kCertifiedStartSteps, start);
+      exact_start -= start;
+      steps -= start;
+    }
+    const std::int64_t blocks = steps / kBlockSteps;
+    if (blocks > 0) {
+      const double block_width = static_cast<double>(kBlockSteps) * run.increment;
+      const double anchor_offset = static_cast<double>(kAnchorStep) * run.increment;
+      const double blocks_start = x;
+      GaussianChain chain;
+      AnchorValue anchors[kAnchorBatch];
+      BlockPosition at{x, true, fx};
+      // The exponent field of the sum (the upper one of two), carried from
+      // block to block: a block added whole leaves the sum in its binade
+      // (room_for), so only after exact steps is it read again. The anchors
+      // are computed kAnchorBatch blocks at a time, before those blocks'
+      // groups. Neither then waits for the sum the block before adds up, and
+      // the anchors' long chains of dependent operations overlap one another.
+      int sum_exponent = 0; // 0: to be read from the sum
+      for (std::int64_t block = 0; block < blocks; ++block) {
+        if (block % kAnchorBatch == 0) {
+          const std::int64_t batch = blocks - block < kAnchorBatch ? blocks - block : kAnchorBatch;
+          for (std::int64_t b = block; b < block + batch; ++b) {
+            if (b % kChainBlocks == 0) {
+              // The block's start, exactly: an abscissa of the run.
+              chain.start(blocks_start + static_cast<double>(b) * block_width + anchor_offset,
+                          block_width);
+            } else {
+              chain.next(); // fewer than kChainBlocks products since its start
+            }
+            anchors[b - block] = anchor_value(chain, eps);
+          }
+        }
+        const AnchorValue &anchor = anchors[block % kAnchorBatch];
+        if (sum_exponent == 0) {
+          sum_exponent = exponent_field(upper_sum(s));
+        }
+        const BlockPosition block_start = at;
+        const int added =
+            certified_block<U>(at, run.increment, anchor, sum_exponent, eps, tuning, s);
+        if (added < kBlockGroups) {
+          x = at.x;
+          fx = added == 0 && block_start.exact_known ? block_start.exact : density(x);
+          exact_steps(run.increment, (kBlockGroups - added) * kGroupSteps);
+          at = {x, true, fx};
+          sum_exponent = 0;
+        }
+      }
+      x = at.x;
+      fx = at.exact_known ? at.exact : density(x);
+      steps -= blocks * kBlockSteps;
+    }
+    if (steps > 0) {
+      exact_steps(run.increment, steps);
+    }
+  }
+  if (!less(x, b)) {
+    return s;
+  }
+  add_walk_count(WalkCount::kCertifiedHandOvers, 1);
+  return exact(x, fx, s, b, eps);
+}
+
+} // namespace
+} // namespace utrapeze::lanes
+
+// The path's walk_steps_<name> and lane_densities_<name> (walk.h): the
+// certified steps, with one sum and with the two of a late start, on the
+// exact lane walk `exact`, tuned for the tests and with the defaults; and
+// the exact lane densities of this instruction set.
+#define UTRAPEZE_CERTIFIED_PATH(name, exact)                                                       \
+  namespace utrapeze {                                                                             \
+  /* The exact lane walk the certified steps fall back to, for either sum. */                      \
+  struct name##_exact_walk {                                                                       \
+    template <class Sum>                                                                           \
+    Sum operator()(double x, double fx, Sum surface, double b, double eps) const {                 \
+      return walk_steps_##exact(x, fx, surface, b, eps);                                           \
+    }                                                                                              \
+  };                                                                                               \
+  UTRAPEZE_LANES_TARGET double walk_steps_##name##_tuned(double x, double fx, double surface,      \
+                                                         double b, double eps,                     \
+                                                         const CertifiedTuning &tuning) {          \
+    return lanes::walk_steps_certified<UTRAPEZE_LANES_VECTORS>(x, fx, surface, b, eps, tuning,     \
+                                                               name##_exact_walk{});               \
+  }                                                                                                \
+  UTRAPEZE_LANES_TARGET SumPair walk_steps_##name##_tuned(double x, double fx, SumPair surface,    \
+                                                          double b, double eps,                    \
+                                                          const CertifiedTuning &tuning) {         \
+    return lanes::walk_steps_certified<UTRAPEZE_LANES_VECTORS>(x, fx, surface, b, eps, tuning,     \
+                                                               name##_exact_walk{});               \
+  }                                                                                                \
+  double walk_steps_##name(double x, double fx, double surface, double b, double eps) {            \
+    return walk_steps_##name##_tuned(x, fx, surface, b, eps, CertifiedTuning{});                   \
+  }                                                                                                \
+  SumPair walk_steps_##name(double x, double fx, SumPair surface, double b, double eps) {          \
+    return walk_steps_##name##_tuned(x, fx, surface, b, eps, CertifiedTuning{});                   \
+  }                                                                                                \
+  UTRAPEZE_LANES_TARGET void lane_densities_##name(const double *x, double *f,                     \
+                                                   std::int64_t count) {                           \
+    lanes::lane_densities<UTRAPEZE_LANES_VECTORS>(x, f, count);                                    \
+  }                                                                                                \
+  }

@@ -1,0 +1,28 @@
+#pragma once
+// The steps of each walk path, for an x above -kZeroDensityBound - eps. Every
+// path stops once x reaches kZeroDensityBound, from where on every trapezoid
+// is +0. The lane paths' steps come with one sum and with two (each
+// trapezoid added to both sums, deep_tail.h).
+
+#include "core/dispatch/walk_paths.h"
+#include "core/scalar/sum_pair.h"
+
+namespace utrapeze {
+
+double walk_steps_scalar(double x, double fx, double surface, double b, double eps);
+
+#define UTRAPEZE_DECLARE_LANE_STEPS(id, name, needs)                                               \
+  double walk_steps_##name(double x, double fx, double surface, double b, double eps);             \
+  SumPair walk_steps_##name(double x, double fx, SumPair surface, double b, double eps);
+UTRAPEZE_LANE_WALK_PATHS(UTRAPEZE_DECLARE_LANE_STEPS)
+#undef UTRAPEZE_DECLARE_LANE_STEPS
+
+// A lane path's steps with one sum and with two.
+struct LaneSteps {
+  double (*one_sum)(double x, double fx, double surface, double b, double eps);
+  SumPair (*two_sums)(double x, double fx, SumPair surface, double b, double eps);
+};
+// Requires a path other than kPlainScalar.
+LaneSteps lane_steps(WalkPath path);
+
+} // namespace utrapeze

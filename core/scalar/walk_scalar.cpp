@@ -1,0 +1,17 @@
+#include "core/dispatch/walk_path_steps.h"
+#include "core/scalar/walk_step.h"
+
+namespace utrapeze {
+
+// The plain walk: every step, no early end, so that its result does not
+// depend on the exception masks (the early end's argument needs the
+// underflow-masked, round-to-nearest state of the fast paths).
+double walk_steps_scalar(double x, double fx, double surface, double b, double eps) {
+  WalkState s{x, fx, surface};
+  while (less(s.x, b) && less(s.x, kZeroDensityBound)) {
+    single_step(s, b, eps, false);
+  }
+  return s.surface;
+}
+
+} // namespace utrapeze
