@@ -374,12 +374,14 @@ exact_group_m(const D (&x)[U], double first, double last_x, double before, doubl
 // Returns the groups added, from the block's start: all of them, or those
 // before a tie or before the group whose m would take the sum out of its
 // binade (then the rest is left to the exact walk from `at`, which stands
-// after the groups added, its density unknown).
+// after the groups added, its density unknown). `sum_exponent`: the exponent
+// field of s (of the upper sum of two) where certified_sums(s) holds (at
+// least 1, sums being normal), else 0: no group is then added.
 template <int U, class Sum>
 [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline int
 certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_ahead,
                 int sum_exponent, double eps, const CertifiedTuning &tuning, Sum &s) {
-  if (!certified_sums(s)) {
+  if (sum_exponent == 0) {
     add_walk_count(WalkCount::kCertifiedEarlyBlocks, 1);
     return 0;
   }
@@ -571,9 +573,11 @@ walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
       GaussianChain chain;
       AnchorValue anchors[kAnchorBatch];
       BlockPosition at{x, true, fx};
-      // The exponent field of the sum (the upper one of two), carried from
-      // block to block: a block added whole leaves the sum in its binade
-      // (room_for), so only after exact steps is it read again. The anchors
+      // The exponent field of the sum (the upper one of two) where
+      // certified_sums holds, else 0, carried from block to block: a block
+      // added whole leaves the sum in its binade (room_for), where
+      // certified_sums still holds, so only after exact steps are they read
+      // again. The anchors
       // are computed kAnchorBatch blocks at a time, before those blocks'
       // groups. Neither then waits for the sum the block before adds up, and
       // the anchors' long chains of dependent operations overlap one another.
@@ -593,7 +597,7 @@ walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
           }
         }
         const AnchorValue &anchor = anchors[block % kAnchorBatch];
-        if (sum_exponent == 0) {
+        if (sum_exponent == 0 && certified_sums(s)) {
           sum_exponent = exponent_field(upper_sum(s));
         }
         const BlockPosition block_start = at;
