@@ -1,0 +1,236 @@
+#!/usr/bin/python3
+"""The cycle account of the certified paths, for docs/performance.md
+(scripts/performance.py runs it and reads its JSON).
+
+For each certified path: its group loop, taken from the assembly GCC makes
+of the path's kernel file with the native build's own compile command (the
+smallest loop holding a whole group: its roundings to integers and the
+fused multiply-adds of its approximation), the loop's instructions by kind,
+and llvm-mca's cycles for one group on the CPU models that run the path
+(with each model's latency of a scalar addition, the add chain's step
+there); and, where this CPU runs the path and perf can sample it, where a
+call's time goes on this CPU (perf's cpu-clock samples of walk_bench's
+fnorm row at q = -9.5, as shares of the call's samples: the group loop, the
+anchors' loop, the rest of the kernel, the exact lane walk, the anchors'
+exponentials, the exact groups, the rest).
+
+Usage: scripts/cycle_account.py OUTPUT.json
+"""
+
+import collections
+import json
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(TOP, "build", "native")
+BENCH = os.path.join(BUILD, "bench", "walk_bench")
+MCA = shutil.which("llvm-mca")
+PERF = shutil.which("perf")
+
+# path: (kernel file, vectors a group, lanes, exact lane walk, CPU models).
+# LLVM 14's models; it has none of Zen 4 or Zen 5.
+PATHS = {
+    "avx512_certified": ("core/certified/walk_avx512_certified.cpp", 4, 8, "avx512",
+                         ["icelake-server", "sapphirerapids", "skylake-avx512"]),
+    "avx2_certified": ("core/certified/walk_avx2_certified.cpp", 8, 4, "avx2",
+                       ["znver3", "haswell", "skylake"]),
+}
+ROUNDING = re.compile(r"^\s*(vrndscalepd|vroundpd)\b")
+FUSED = re.compile(r"^\s*vfn?m(add|sub)\d+pd\b")
+KINDS = [("fma", r"vfn?m(add|sub)\d+pd"), ("mul", r"vmulpd"), ("add/sub", r"v(add|sub)pd"),
+         ("round", r"v(rndscale|round)pd"), ("max/min/range", r"v(max|min|range)pd"),
+         ("compare/test", r"vcmp\w*pd|kortest\w*|vmovmskpd|vorpd|test\w*"),
+         ("shuffle", r"vperm\w*|vshuf\w*|valign\w*"), ("broadcast", r"vbroadcast\w*")]
+
+
+def compile_command(source):
+    with open(os.path.join(BUILD, "compile_commands.json"), encoding="utf-8") as f:
+        entries = json.load(f)
+    for entry in entries:
+        if entry["file"].endswith(source) and "UTRAPEZE_COUNTING" not in entry["command"]:
+            return entry
+    raise SystemExit(f"no compile command for {source}")
+
+
+def assembly(source):
+    entry = compile_command(source)
+    words = shlex.split(entry["command"])
+    out = words.index("-o")
+    words[out:out + 2] = ["-o", "-"]
+    words = [w for w in words if w not in ("-c", "-gdwarf-4", "-g")] + ["-S", "-g0"]
+    run = subprocess.run(words, cwd=entry["directory"], check=True, capture_output=True,
+                         text=True)
+    return run.stdout.splitlines()
+
+
+def group_loop(lines, vectors):
+    """The smallest loop (a label and the backward branch to it) whose body
+    holds a group's roundings and its approximation's fmas, as instruction
+    lines without labels or directives."""
+    labels = {line[:-1]: i for i, line in enumerate(lines) if re.match(r"^\.L\d+:$", line)}
+    best = None
+    for i, line in enumerate(lines):
+        m = re.match(r"^\s+j\w+\s+(\.L\d+)$", line)
+        if not m or m.group(1) not in labels or labels[m.group(1)] >= i:
+            continue
+        body = [b for b in lines[labels[m.group(1)] + 1:i + 1]
+                if b.startswith("\t") and not b.startswith("\t.")]
+        roundings = sum(1 for b in body if ROUNDING.match(b))
+        fused = sum(1 for b in body if FUSED.match(b))
+        if roundings >= vectors and fused >= 6 * vectors:
+            if best is None or len(body) < len(best):
+                best = body
+    if best is None:
+        raise SystemExit("no group loop found")
+    return best
+
+
+def kinds(body):
+    counts = collections.OrderedDict((name, 0) for name, _ in KINDS)
+    counts["memory operand"] = 0
+    for line in body:
+        mnemonic = line.split()[0]
+        for name, pattern in KINDS:
+            if re.fullmatch(pattern, mnemonic):
+                counts[name] += 1
+                break
+        if "(" in line:
+            counts["memory operand"] += 1
+    counts["all"] = len(body)
+    return counts
+
+
+def mca(text, cpu, iterations=300):
+    with tempfile.NamedTemporaryFile("w", suffix=".s") as f:
+        f.write(text)
+        f.flush()
+        run = subprocess.run([MCA, f"-mcpu={cpu}", f"-iterations={iterations}", f.name],
+                             capture_output=True, text=True)
+    if run.returncode != 0:
+        return None
+    cycles = int(re.search(r"Total Cycles:\s+(\d+)", run.stdout).group(1))
+    throughput = float(re.search(r"Block RThroughput:\s+([\d.]+)", run.stdout).group(1))
+    return cycles / iterations, throughput
+
+
+def add_latency(cpu):
+    """The model's latency of one scalar addition: mca's cycles an iteration
+    of a dependent chain of them."""
+    chain = "".join("vaddsd %xmm0, %xmm0, %xmm0\n" for _ in range(8))
+    result = mca(chain, cpu, iterations=100)
+    return None if result is None else result[0] / 8
+
+
+def symbol_shares(data, path, exact):
+    run = subprocess.run([PERF, "report", "-i", data, "--stdio", "--sort", "symbol"],
+                         capture_output=True, text=True)
+    shares = collections.OrderedDict(
+        [("kernel", 0.0), ("exact lane walk", 0.0), ("anchor exponentials", 0.0),
+         ("exact groups", 0.0), ("other", 0.0)])
+    for line in run.stdout.splitlines():
+        m = re.match(r"^\s+([\d.]+)%\s+\[\.\]\s+(.*)$", line)
+        if not m:
+            continue
+        share, symbol = float(m.group(1)), m.group(2)
+        if f"walk_steps_{path}_tuned" in symbol:
+            shares["kernel"] += share
+        elif re.search(rf"walk_steps_{exact}\b", symbol) or "walk_steps_lanes" in symbol:
+            shares["exact lane walk"] += share
+        elif "exp_double_double" in symbol:
+            shares["anchor exponentials"] += share
+        elif "exact_group_m" in symbol:
+            shares["exact groups"] += share
+        elif re.search(r"register_|reference::|benchmark::|^_dl_|^__", symbol):
+            continue  # the benchmark's own set-up, not the call
+        else:
+            shares["other"] += share
+    total = sum(shares.values())
+    return collections.OrderedDict((k, 100.0 * v / total) for k, v in shares.items())
+
+
+SCALAR_FUSED = re.compile(r"^vfn?m(add|sub)\d+sd$")
+SCALAR_ADD = re.compile(r"^v(add|sub)sd$")
+
+
+def loop_shares(data, path, vectors):
+    """The shares of the kernel's samples inside its group loop and inside
+    the loop of its anchors (the smallest loop with a few scalar fmas and
+    many scalar additions, the double-double products, and no rounding to
+    integers), from perf annotate's per-instruction shares of the kernel's
+    own function."""
+    symbol = f"utrapeze::walk_steps_{path}_tuned"
+    run = subprocess.run([PERF, "annotate", "-i", data, "--stdio", "-s", symbol],
+                         capture_output=True, text=True)
+    rows = []
+    for line in run.stdout.splitlines():
+        m = re.match(r"^\s*([\d.]+)\s*:\s*([0-9a-f]+):\s*(\S+)\s*(.*)$", line)
+        if m:
+            rows.append((float(m.group(1)), int(m.group(2), 16), m.group(3), m.group(4)))
+    group, anchors = None, None
+    for _, address, mnemonic, operands in rows:
+        target = re.match(r"^([0-9a-f]+)\b", operands)
+        if not mnemonic.startswith("j") or not target or int(target.group(1), 16) >= address:
+            continue
+        start = int(target.group(1), 16)
+        body = [r for r in rows if start <= r[1] <= address]
+        roundings = sum(1 for r in body if ROUNDING.match(r[2]))
+        fused = sum(1 for r in body if FUSED.match(r[2]))
+        if roundings >= vectors and fused >= 6 * vectors:
+            if group is None or len(body) < len(group):
+                group = body
+        scalar_fused = sum(1 for r in body if SCALAR_FUSED.match(r[2]))
+        scalar_adds = sum(1 for r in body if SCALAR_ADD.match(r[2]))
+        if roundings == 0 and scalar_fused >= 4 and scalar_adds >= 20:
+            if anchors is None or len(body) < len(anchors):
+                anchors = body
+    total = sum(r[0] for r in rows)
+    if not total:
+        return None, None
+    return tuple(None if body is None else 100.0 * sum(r[0] for r in body) / total
+                 for body in (group, anchors))
+
+
+def profile(path, vectors, exact):
+    if PERF is None or not os.path.exists(BENCH):
+        return None
+    with tempfile.TemporaryDirectory() as work:
+        data = os.path.join(work, "perf.data")
+        run = subprocess.run([PERF, "record", "-q", "-e", "cpu-clock", "-F", "20000", "-o", data,
+                              BENCH, f"--benchmark_filter=^fnorm/{path}/q=-9.5$",
+                              "--benchmark_min_time=2"], capture_output=True, text=True)
+        if run.returncode != 0 or "Failed to match" in run.stderr + run.stdout:
+            return None
+        shares = symbol_shares(data, path, exact)
+        if shares["kernel"] == 0.0:
+            return None
+        group, anchors = loop_shares(data, path, vectors)
+        return {"symbols": shares, "loop_of_kernel": group, "anchors_of_kernel": anchors}
+
+
+def main():
+    if len(sys.argv) != 2:
+        raise SystemExit(__doc__)
+    account = {"mca": MCA is not None, "paths": {}}
+    for path, (source, vectors, lanes, exact, cpus) in PATHS.items():
+        body = group_loop(assembly(source), vectors)
+        entry = {"steps_a_group": vectors * lanes, "instructions": kinds(body), "cpus": {}}
+        if MCA:
+            for cpu in cpus:
+                result = mca("\n".join(body) + "\n", cpu)
+                if result:
+                    entry["cpus"][cpu] = {"cycles": result[0], "throughput": result[1],
+                                          "add_latency": add_latency(cpu)}
+        entry["profile"] = profile(path, vectors, exact)
+        account["paths"][path] = entry
+    with open(sys.argv[1], "w", encoding="utf-8") as f:
+        json.dump(account, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
