@@ -8,7 +8,8 @@ smallest loop holding a whole group: its roundings to integers and the
 fused multiply-adds of its approximation), the loop's instructions by kind,
 and llvm-mca's cycles for one group on the CPU models that run the path
 (with each model's latency of a scalar addition, the add chain's step
-there); and, where this CPU runs the path and perf can sample it, where a
+there); where this CPU runs the path, the loop's instructions replayed on
+it (in add-chain steps a group); and where perf can sample it, where a
 call's time goes on this CPU (perf's cpu-clock samples of walk_bench's
 fnorm row at q = -9.5, as shares of the call's samples: the group loop, the
 anchors' loop, the rest of the kernel, the exact lane walk, the anchors'
@@ -41,6 +42,18 @@ PATHS = {
     "avx2_certified": ("core/certified/walk_avx2_certified.cpp", 8, 4, "avx2",
                        ["znver3", "haswell", "skylake"]),
 }
+TARGETS = {"avx512_certified": "avx512f,avx512dq", "avx2_certified": "avx2,fma"}
+FLAGS = {"avx512_certified": ("avx512f", "avx512dq"), "avx2_certified": ("avx2", "fma")}
+
+
+def runs_here(path):
+    with open("/proc/cpuinfo", encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("flags"):
+                return all(flag in line.split() for flag in FLAGS[path])
+    return False
+
+
 ROUNDING = re.compile(r"^\s*(vrndscalepd|vroundpd)\b")
 FUSED = re.compile(r"^\s*vfn?m(add|sub)\d+pd\b")
 KINDS = [("fma", r"vfn?m(add|sub)\d+pd"), ("mul", r"vmulpd"), ("add/sub", r"v(add|sub)pd"),
@@ -125,6 +138,83 @@ def add_latency(cpu):
     chain = "".join("vaddsd %xmm0, %xmm0, %xmm0\n" for _ in range(8))
     result = mca(chain, cpu, iterations=100)
     return None if result is None else result[0] / 8
+
+
+REPLAY = r"""
+#include <chrono>
+#include <cstdio>
+alignas(64) static double constants[64];
+alignas(64) static double stores[64];
+template <class F> double ns(F f, long n) {
+  const auto start = std::chrono::steady_clock::now();
+  f(n);
+  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+             .count() / n;
+}
+__attribute__((noinline, target("avx"))) void chain(long n) {
+  double a = 1.0;
+  for (long i = 0; i < n; ++i)
+    asm volatile("vaddsd %0, %0, %0\n vaddsd %0, %0, %0\n vaddsd %0, %0, %0\n"
+                 "vaddsd %0, %0, %0\n" : "+x"(a));
+}
+__attribute__((noinline, target("TARGET"))) void loop(long n) {
+  asm volatile("push %%rbp\n mov %%rsp, %%r11\n and $-64, %%rsp\n lea -16(%%rsp), %%rbp\n"
+               "sub $8192, %%rsp\n vxorpd %%xmm0, %%xmm0, %%xmm0\n mov $0, %%rax\n"
+               "1: vmovupd %%ymm0, (%%rsp,%%rax)\n add $32, %%rax\n cmp $8192, %%rax\n jne 1b\n"
+               "mov %0, %%r8\n 2:\n" BODY "\n dec %%r8\n jnz 2b\n"
+               "mov %%r11, %%rsp\n pop %%rbp\n vzeroupper\n"
+               :: "r"(n), "S"(constants), "D"(stores)
+               : "rax", "r8", "r11", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5",
+                 "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14",
+                 "xmm15" EXTRA);
+}
+int main() {
+  for (double &c : constants) c = 1.0;
+  chain(1000000);
+  loop(100000);
+  double best = 1e300;
+  for (int round = 0; round < 5; ++round) {
+    const double steps = ns(chain, 10000000) / 4.0;
+    const double group = ns(loop, 1000000);
+    best = group / steps < best ? group / steps : best;
+  }
+  std::printf("%.3f\n", best);
+}
+"""
+ZMM_CLOBBERS = "".join(f', "xmm{r}"' for r in range(16, 32)) + ', "k0", "k1"'
+
+
+def replayed(body, target, wide):
+    """The group loop's instructions replayed on this CPU, without its
+    branches and integer bookkeeping, on constants of 1 and a frame of
+    zeros (so that no lane meets a special value): the add-chain steps one
+    group takes, the best of five rounds. None if it cannot be built or
+    run here."""
+    if shutil.which("g++") is None:
+        return None
+    lines = []
+    for line in body:
+        words = line.split(None, 1)
+        operands = words[1] if len(words) > 1 else ""
+        if words[0].startswith("j") or ("mm" not in line and "%k" not in line):
+            continue  # branches and integer bookkeeping
+        operands = re.sub(r"\.LC\d+\(%rip\)", "(%rsi)", operands)
+        operands = re.sub(r"\((%r(?!bp\b|si\b)\w+)\)", "(%rdi)", operands)
+        operands = re.sub(r"%[re][a-z0-9]+$", "%eax", operands)  # a mask to a register
+        lines.append(f"{words[0]} {operands}")
+    text = "\\n".join(l.replace("%", "%%") for l in lines)
+    source = (REPLAY.replace("TARGET", target).replace("BODY", f'"{text}"')
+              .replace("EXTRA", ZMM_CLOBBERS if wide else ""))
+    with tempfile.TemporaryDirectory() as work:
+        program = os.path.join(work, "replay")
+        with open(program + ".cpp", "w", encoding="utf-8") as f:
+            f.write(source)
+        build = subprocess.run(["g++", "-O2", "-o", program, program + ".cpp"],
+                               capture_output=True, text=True)
+        if build.returncode != 0:
+            return None
+        run = subprocess.run([program], capture_output=True, text=True)
+        return float(run.stdout) if run.returncode == 0 else None
 
 
 def symbol_shares(data, path, exact):
@@ -220,6 +310,8 @@ def main():
     for path, (source, vectors, lanes, exact, cpus) in PATHS.items():
         body = group_loop(assembly(source), vectors)
         entry = {"steps_a_group": vectors * lanes, "instructions": kinds(body), "cpus": {}}
+        if runs_here(path):
+            entry["replayed"] = replayed(body, TARGETS[path], lanes == 8)
         if MCA:
             for cpu in cpus:
                 result = mca("\n".join(body) + "\n", cpu)

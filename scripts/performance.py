@@ -365,11 +365,16 @@ def account_tables(account, native, wine):
     """The certified paths' cycle account: llvm-mca's group loops, the loop's
     instructions, and where a call's time goes on this CPU."""
     latency, cpu_name = ADD_LATENCY.get(this_cpu(), (None, "this CPU"))
-    lines = ["| path | CPU (llvm-mca model) | addition, cycles | group loop, cycles a group "
+    lines = ["| path | CPU | addition, cycles | group loop, cycles a group "
              "| issue bound, cycles a group | loop, cycles a step | loop ÷ add chain |",
              "|---|---|---:|---:|---:|---:|---:|"]
     for path, entry in account["paths"].items():
         steps = entry["steps_a_group"]
+        replay = entry.get("replayed")
+        if replay and latency:
+            cycles = replay * latency
+            lines.append(f"| {path} | this machine, {cpu_name}: the loop replayed | {latency} | "
+                         f"{cycles:.1f} | - | {cycles / steps:.2f} | {replay / steps:.2f} |")
         for cpu, figures in entry["cpus"].items():
             add = figures["add_latency"]
             lines.append(f"| {path} | {cpu} | {add:.0f} | {figures['cycles']:.1f} | "
@@ -428,7 +433,9 @@ def account_section(native, wine):
         "nearest AMD model, znver3, has no AVX-512), and its sapphirerapids model gives the "
         "icelake-server figures; the AVX-512 path's Zen figure is this machine's, measured. "
         "The znver3 model takes a 256-bit fused multiply-add as two cycles of its two "
-        "multiply pipes, so its AVX2 figures are an upper bound for Zen 3.",
+        "multiply pipes, so its AVX2 figures are an upper bound for Zen 3. On this machine "
+        "the loop's instructions are also replayed alone, without its branches and integer "
+        "bookkeeping, timed against the add chain.",
         "",
     ]
     text += account_tables(account, native, wine)
