@@ -7,9 +7,9 @@
 // runs through the scalar density. Each density passes through an empty asm,
 // so none is dropped. Returns the steps taken.
 //
-// Included only by the files that instantiate it for one instruction set
-// (see core/lanes/density_lanes.h), after the path's core/lanes_<name>.h; each
-// then defines and registers its sweep with UTRAPEZE_DENSITY_SWEEP.
+// Templates over the path's operations type (core/lanes/lane_ops.h); each
+// shipped lane path's sweep is made by the build from its row of the path
+// list (bench/density_sweep_path.cpp.in), which registers it.
 
 #include <cstdint>
 
@@ -20,49 +20,55 @@
 #include "core/scalar/density.h"
 
 namespace utrapeze::lanes {
-namespace {
 
-template <int U> [[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void consume(const D (&f)[U]) {
+// Vectors wider than 16 bytes by value between the lane functions (see
+// core/lanes/density_lanes.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <class Ops, int U>
+[[gnu::always_inline]] inline void consume(const LaneVector<Ops> (&f)[U]) {
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
     asm volatile("" : : "x"(f[u]));
   }
 }
 
-template <int U, bool Tiny, bool SmallK, bool FarOut>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void run_densities(double x0, ConstantRun run) {
-  constexpr int kGroup = N * U;
+template <class Ops, int U, bool Tiny, bool SmallK, bool FarOut>
+[[gnu::always_inline]] inline void run_densities(double x0, ConstantRun run) {
+  using D = LaneVector<Ops>;
+  constexpr int kGroup = kLanes<Ops> * U;
   const std::int64_t groups = run.steps / kGroup;
   const double group_width = static_cast<double>(kGroup) * run.increment;
-  ReducedLanes<U> reduced[3];
+  ReducedLanes<Ops, U> reduced[3];
   NoTick none;
   D x[U];
   D f[U];
-  group_abscissae<U>(x0, run.increment, 0, x);
+  group_abscissae<Ops, U>(x0, run.increment, 0, x);
   for (std::int64_t g = 0; g < groups + 2; ++g) {
     if (g < groups) {
-      reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced[g % 3], none);
-      polynomial_lanes<U>(reduced[g % 3], none);
+      reduce_lanes<Ops, U, Tiny, SmallK, FarOut>(x, reduced[g % 3], none);
+      polynomial_lanes<Ops, U>(reduced[g % 3], none);
 #pragma GCC unroll 16
       for (int u = 0; u < U; ++u) {
         x[u] = x[u] + group_width;
       }
     }
     if (g >= 2) {
-      finish_lanes<U, Tiny, SmallK, FarOut>(reduced[(g - 2) % 3], f, none);
-      consume<U>(f);
+      finish_lanes<Ops, U, Tiny, SmallK, FarOut>(reduced[(g - 2) % 3], f, none);
+      consume<Ops, U>(f);
     }
   }
   const std::int64_t done = groups * kGroup;
   if (done < run.steps) {
-    group_abscissae<U>(x0, run.increment, done, x);
-    density_lanes<U, Tiny, SmallK, FarOut>(x, f);
-    consume<U>(f);
+    group_abscissae<Ops, U>(x0, run.increment, done, x);
+    density_lanes<Ops, U, Tiny, SmallK, FarOut>(x, f);
+    consume<Ops, U>(f);
   }
 }
 
-template <int U>
-UTRAPEZE_LANES_TARGET std::int64_t density_sweep_lanes(double a, double b, double eps) {
+template <class Ops, int U>
+[[gnu::always_inline]] inline std::int64_t density_sweep_lanes(double a, double b, double eps) {
   std::int64_t steps = 0;
   double x = a;
   while (x < b && x < kZeroDensityBound) {
@@ -74,28 +80,26 @@ UTRAPEZE_LANES_TARGET std::int64_t density_sweep_lanes(double a, double b, doubl
       ++steps;
       continue;
     }
-    const double last = x + static_cast<double>(run.steps + N * U) * run.increment;
-    with_selections(x, last, [&]<bool Tiny, bool SmallK, bool FarOut>() UTRAPEZE_LANES_TARGET {
-      run_densities<U, Tiny, SmallK, FarOut>(x, run);
-      return true;
-    });
+    const double last = x + static_cast<double>(run.steps + kLanes<Ops> * U) * run.increment;
+    with_selections(
+        x, last, [&]<bool Tiny, bool SmallK, bool FarOut>() __attribute__((always_inline)) {
+          run_densities<Ops, U, Tiny, SmallK, FarOut>(x, run);
+          return true;
+        });
     x = x + static_cast<double>(run.steps) * run.increment;
     steps += run.steps;
   }
   return steps;
 }
 
-} // namespace
-} // namespace utrapeze::lanes
+// The sweep of the path whose operations are Ops, built for their
+// instruction set.
+template <class Ops> std::int64_t density_sweep(double a, double b) {
+  return Ops::run([&]() __attribute__((always_inline)) {
+    return density_sweep_lanes<Ops, Ops::kVectors>(a, b, kIntegrationStep);
+  });
+}
 
-// density_sweep_<name> for the path WalkPath::<path>, registered before main
-// for density_sweep_of (walk_parts.h).
-#define UTRAPEZE_DENSITY_SWEEP(name, path)                                                         \
-  UTRAPEZE_LANES_TARGET std::int64_t density_sweep_##name(double a, double b) {                    \
-    return utrapeze::lanes::density_sweep_lanes<UTRAPEZE_LANES_VECTORS>(                           \
-        a, b, utrapeze::kIntegrationStep);                                                         \
-  }                                                                                                \
-  namespace {                                                                                      \
-  const bool density_sweep_##name##_registered =                                                   \
-      register_density_sweep(utrapeze::WalkPath::path, density_sweep_##name);                      \
-  }
+#pragma GCC diagnostic pop
+
+} // namespace utrapeze::lanes

@@ -544,7 +544,7 @@ int run_curve(int argc, char **argv, const Setup &setup) {
 int main(int argc, char **argv) {
   utrapeze::detect_cpu_walk_paths();
   Setup setup;
-  const utrapeze::WalkPathList lanes = utrapeze::cpu_lane_paths();
+  const utrapeze::WalkPathList lanes = utrapeze::cpu_shipped_lane_paths();
   setup.lanes.assign(lanes.begin(), lanes.end());
   for (const WalkPath lane : setup.lanes) {
     setup.paths.push_back({utrapeze::walk_path_name(lane), lane});

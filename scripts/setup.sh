@@ -10,7 +10,7 @@ packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 python3 python3-mpmath python3-matplotlib
   python3-numpy python3-dev python3-venv python3-pip python3-setuptools python3-wheel
-  openjdk-17-jdk-headless qemu-user sollya gappa
+  openjdk-17-jdk-headless qemu-user sollya gappa libsimde-dev
 )
 missing=()
 for p in "${packages[@]}"; do

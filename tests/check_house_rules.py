@@ -5,7 +5,9 @@
   has its line in cmake/layers.txt, every line names such a folder, the top
   CMakeLists.txt adds its folders with qp_add_layer (which checks their
   order as it adds them), and no source includes a header of a folder above
-  its own;
+  its own; inside core/, the same for its sub-folders in the order of
+  cmake/core_layers.txt; and no header includes itself through others (no
+  circle of includes);
 - the floating-point control words are named in floating_point/ only: no
   code elsewhere spells one as a literal, neither a control-word-wide value
   that floating_point/ names (such as 1F80 or 1900 hex) nor any hexadecimal
@@ -124,6 +126,60 @@ for path in sources:
             upward.append(f"{path.relative_to(TOP)}:{line_of(text, m.start())} includes "
                           f"{name}, and {folder}/ lies above {own}/")
 check(not upward, "no include runs back up the folder order", "; ".join(upward))
+
+# The sub-folders of core/, in their order: core/'s own files (the entry)
+# stand above all of them.
+core_layers = [line.strip() for line in (TOP / "cmake" / "core_layers.txt").read_text().splitlines()
+               if line.strip() and not line.startswith("#")]
+core_rank = {folder: i for i, folder in enumerate(core_layers)}
+core_folders = {p.name for p in (TOP / "core").iterdir() if p.is_dir()}
+check(core_folders == set(core_rank), "cmake/core_layers.txt names core/'s sub-folders",
+      f"sub-folders {sorted(core_folders)}, listed {core_layers}")
+
+
+def core_level(parts):
+    """The rank of a path of core/ (parts relative to TOP): its sub-folder's,
+    or above every sub-folder for core/'s own files."""
+    return core_rank.get(parts[1], len(core_layers)) if len(parts) > 2 else len(core_layers)
+
+
+core_upward = []
+graph = {}
+for path in sources:
+    parts = path.relative_to(TOP).parts
+    text = path.read_text(errors="replace")
+    edges = graph.setdefault(path.relative_to(TOP).as_posix(), set())
+    for m in INCLUDE.finditer(text):
+        target = (path.parent / m.group(1)) if (path.parent / m.group(1)).exists() \
+            else TOP / m.group(1)
+        if not target.exists():
+            continue  # a system or generated header
+        target_parts = target.resolve().relative_to(TOP.resolve()).parts
+        edges.add("/".join(target_parts))
+        if parts[0] == "core" and target_parts[0] == "core" and \
+                core_level(target_parts) > core_level(parts):
+            core_upward.append(f"{path.relative_to(TOP)}:{line_of(text, m.start())} includes "
+                               f"{m.group(1)}, above its own place in cmake/core_layers.txt")
+check(not core_upward, "no include runs back up core/'s sub-folders", "; ".join(core_upward))
+
+circles = []
+state = {}  # 1: on the path being followed, 2: done
+
+
+def follow(node, trail):
+    state[node] = 1
+    for nxt in sorted(graph.get(node, ())):
+        if state.get(nxt) == 1:
+            circles.append(" -> ".join(trail[trail.index(nxt):] + [nxt]))
+        elif nxt not in state:
+            follow(nxt, trail + [nxt])
+    state[node] = 2
+
+
+for node in sorted(graph):
+    if node not in state:
+        follow(node, [node])
+check(not circles, "no circle of includes", "; ".join(circles))
 
 # ---------------------------------------------------------- control words
 

@@ -241,7 +241,7 @@ void add_rows(std::deque<StepRow> &rows, const bench::WalkOf &walk, WalkPath fas
                   .timed = timed(q, reference_fnorm),
                   .expect = Expect::kPlainWalk});
   const StepRow &chain = add_chain_of("add chain", walk.steps);
-  const utrapeze::WalkPathList lanes = utrapeze::cpu_lane_paths();
+  const utrapeze::WalkPathList lanes = utrapeze::cpu_shipped_lane_paths();
   const StepRow *densities[utrapeze::kWalkPathCount] = {};
   if (set == RowSet::kWithDensities) {
     for (const WalkPath path : lanes) {
@@ -406,7 +406,7 @@ bool deep_tail_table(Rounds rounds, std::vector<bench::Row> &lines) {
                          .timed = timed(deep[i].q, fnorm),
                          .expected = plain_walk[i]});
     }
-    for (const WalkPath path : utrapeze::cpu_lane_paths()) {
+    for (const WalkPath path : utrapeze::cpu_shipped_lane_paths()) {
       const char *name = utrapeze::walk_path_name(path);
       std::vector<Row> &walks = groups.emplace_back();
       for (std::size_t i = 0; i < deep.size(); ++i) {

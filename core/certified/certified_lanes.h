@@ -32,97 +32,48 @@
 // underflow or denormal-operand flag, only precision, which the plain walk
 // raises too.
 //
-// Included only by the file that instantiates it for one instruction set
-// (after core/lanes_<name>_certified.h), which then defines the path's
-// functions with UTRAPEZE_CERTIFIED_PATH (at the end of this file).
+// Templates over the instruction set's operations type (CertifiedOps in
+// core/lanes/lane_ops.h), which gives the few instructions that differ: the
+// fused multiply-add (only in the approximation), the rounding to the
+// nearest integer (ties to even, precision suppressed) and the largest
+// deviation of a group with its test; the path's functions are
+// walk_steps_certified and lane_densities at the end.
 
 #include <bit>
 #include <cstdint>
-#include <immintrin.h>
 
 #include "core/certified/certified_budget.h"
 #include "core/certified/certified_tuning.h"
 #include "core/certified/double_double.h"
-#include "core/dispatch/walk.h"
 #include "core/lanes/walk_lanes.h"
 #include "core/scalar/binade.h"
 #include "core/scalar/constant_run.h"
 #include "core/scalar/density.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/walk_counts.h"
 #include "core/scalar/walk_step.h"
 
 namespace utrapeze::lanes {
-namespace {
+
+// Vectors wider than 16 bytes by value between the lane functions (see
+// density_lanes.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// The certified steps' own names, apart from the lane code's.
+namespace certified_steps {
 
 using namespace certified;
-static_assert(N * UTRAPEZE_LANES_VECTORS == kGroupSteps, "a group is the path's U vectors");
-
-// The instructions that differ between the lane widths: the fused
-// multiply-add (only in the approximation), the rounding to the nearest
-// integer (ties to even, precision suppressed), the larger magnitude of two
-// lanes and whether any lane of a quiet comparison a >= b holds.
-#if UTRAPEZE_LANES_WIDTH == 8
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D fused(D a, D b, D c) {
-  return (D)_mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c);
-}
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D nearest_integer(D a) {
-  // The masked form with every lane selected (see truncate in density_lanes.h).
-  return (D)_mm512_mask_roundscale_pd((__m512d)a, 0xFF, (__m512d)a,
-                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-}
-// The largest |d| of two or more vectors, lane by lane, merged pairwise,
-// and whether it reaches a bound in some lane (always where the bound is 0
-// or less).
-struct Deviations {
-  D largest;
-  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET explicit Deviations(D d) : largest(d) {}
-  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void merge(const Deviations &other) {
-    // vrangepd 1011b: the larger magnitude, sign cleared.
-    largest = (D)_mm512_mask_range_pd((__m512d)largest, 0xFF, (__m512d)largest,
-                                      (__m512d)other.largest, 0x0B);
-  }
-  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET bool reach(double bound) const {
-    return _mm512_cmp_pd_mask((__m512d)largest, (__m512d)(D{} + bound), _CMP_NLT_UQ) != 0;
-  }
-};
-#elif UTRAPEZE_LANES_WIDTH == 4
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D fused(D a, D b, D c) {
-  return (D)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c);
-}
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D nearest_integer(D a) {
-  return (D)_mm256_round_pd((__m256d)a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-}
-// The largest |d| of two or more vectors, as the largest and the smallest d
-// lane by lane (two operations a vector, where magnitudes would take
-// three), merged pairwise, and whether it reaches a bound in some lane
-// (always where the bound is 0 or less).
-struct Deviations {
-  D largest;
-  D smallest;
-  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET explicit Deviations(D d) : largest(d), smallest(d) {}
-  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void merge(const Deviations &other) {
-    largest = (D)_mm256_max_pd((__m256d)largest, (__m256d)other.largest);
-    smallest = (D)_mm256_min_pd((__m256d)smallest, (__m256d)other.smallest);
-  }
-  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET bool reach(double bound) const {
-    const __m256d high = _mm256_cmp_pd((__m256d)largest, (__m256d)(D{} + bound), _CMP_NLT_UQ);
-    const __m256d low = _mm256_cmp_pd((__m256d)smallest, (__m256d)(D{} - bound), _CMP_NGT_UQ);
-    return _mm256_movemask_pd(_mm256_or_pd(high, low)) != 0;
-  }
-};
-#else
-#error "certified steps for eight or four lanes"
-#endif
 
 // The deviations of U vectors merged as a tree (about log2 U merges deep).
-template <int U>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline Deviations deviations_of(const D *d) {
+template <class Ops, int U>
+[[gnu::always_inline]] inline typename Ops::Deviations deviations_of(const LaneVector<Ops> *d) {
   static_assert(U >= 1, "one vector or more");
   if constexpr (U == 1) {
-    return Deviations(d[0]);
+    return typename Ops::Deviations(d[0]);
   } else {
-    Deviations both = deviations_of<U / 2>(d);
-    both.merge(deviations_of<U - U / 2>(d + U / 2));
+    typename Ops::Deviations both = deviations_of<Ops, U / 2>(d);
+    both.merge(deviations_of<Ops, U - U / 2>(d + U / 2));
     return both;
   }
 }
@@ -132,10 +83,10 @@ template <int U>
 // a step's predecessor is the same lane of the vector before, and for
 // vector 0 the vector U - 1 moved up by one lane with the step before the
 // group in lane 0 (shift_in, walk_lanes.h: one shuffle a group).
-template <int... Lanes>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D
+template <class Ops, int... Lanes>
+[[gnu::always_inline]] inline LaneVector<Ops>
 strided_first_steps(std::integer_sequence<int, Lanes...>) {
-  return Width::of((1 + UTRAPEZE_LANES_VECTORS * Lanes)...);
+  return Ops::Width::of((1 + Ops::kVectors * Lanes)...);
 }
 
 // Sums the certified steps can add to: normal, positive, and far enough
@@ -192,7 +143,7 @@ struct GaussianChain {
   double block_width; // H
   DoubleDouble gaussian, ratio, ratio_of_ratios;
 
-  UTRAPEZE_LANES_TARGET void start(double first_anchor, double width) {
+  void start(double first_anchor, double width) {
     anchor = first_anchor;
     block_width = width;
     const DoubleDouble square = two_product(anchor, anchor);
@@ -202,7 +153,7 @@ struct GaussianChain {
     ratio = exp_double_double(negated(cross) + width_square * -0.5);
     ratio_of_ratios = exp_double_double(negated(width_square));
   }
-  UTRAPEZE_LANES_TARGET void next() {
+  void next() {
     gaussian = gaussian * ratio;
     ratio = ratio * ratio_of_ratios;
     anchor = anchor + block_width; // exact: an abscissa of the run
@@ -214,16 +165,14 @@ inline constexpr int kAnchorBatch = 16;
 static_assert(kChainBlocks % kAnchorBatch == 0, "a chain starts at a batch's first block");
 
 // A block's anchor before the sum's binade is known: (A * F) * RN(eps / 2) in
-// double-double and h_A. The walk takes it one block ahead, so that its
-// products overlap the block before, and scales it by 1/u at the block's
-// start (block_anchor).
+// double-double and h_A / 2. The walk computes them a batch of blocks
+// ahead, and scales them by 1/u at the block's start (block_anchor).
 struct AnchorValue {
   DoubleDouble density;
   double quarter_square; // h_A / 2
 };
 
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline AnchorValue
-anchor_value(const GaussianChain &chain, double eps) {
+[[gnu::always_inline]] inline AnchorValue anchor_value(const GaussianChain &chain, double eps) {
   const double x = chain.anchor;
   const double square = x * x;
   const double square_error = __builtin_fma(x, x, -square);
@@ -232,8 +181,9 @@ anchor_value(const GaussianChain &chain, double eps) {
 }
 
 // What a block's approximation needs, from its anchor and the sum's binade.
-struct BlockAnchor {
-  D twice_high, high, low, quarter_square; // 2 Ah, Ah, Al (in units of u, times eps / 2), h_A / 2
+template <class Ops> struct BlockAnchor {
+  // 2 Ah, Ah, Al (in units of u, times eps / 2), h_A / 2
+  LaneVector<Ops> twice_high, high, low, quarter_square;
   double threshold;
   double largest_w; // W
 };
@@ -244,8 +194,10 @@ struct BlockAnchor {
 // subnormal range (the densities exceed 1e-20, eps / 2 is 5e-6, and the
 // products' errors are multiples of 2^-190), so multiplying by 1/u commutes
 // with each rounding and the pairs are the same bit for bit.
-UTRAPEZE_LANES_TARGET inline BlockAnchor block_anchor(const AnchorValue &value,
-                                                      double inverse_ulp) {
+template <class Ops>
+[[gnu::always_inline]] inline BlockAnchor<Ops> block_anchor(const AnchorValue &value,
+                                                            double inverse_ulp) {
+  using D = LaneVector<Ops>;
   const double high = value.density.high * inverse_ulp;
   const double low = value.density.low * inverse_ulp;
   const double largest_w = (2.0 * high) * kLargestWFactor;
@@ -279,9 +231,11 @@ inline constexpr double kHalfC6 = 32.0 * kExpm1C6;
 // exact as y is (Sterbenz) and its subtraction an addition in place of a
 // fused multiply-add. The polynomial in Estrin's order: the same four fmas
 // as Horner's, in a chain of three instead of four, after y * y.
-template <int U>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
-approximate_densities(const D *half_x, const BlockAnchor &a, D *v) {
+template <class Ops, int U>
+[[gnu::always_inline]] inline void approximate_densities(const LaneVector<Ops> *half_x,
+                                                         const BlockAnchor<Ops> &a,
+                                                         LaneVector<Ops> *v) {
+  using D = LaneVector<Ops>;
   D y[U], y2[U], low[U], high[U], p[U]; // y / 2, y2 / 4, 2 l, 8 h, 2 p
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
@@ -290,38 +244,46 @@ approximate_densities(const D *half_x, const BlockAnchor &a, D *v) {
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
     y2[u] = y[u] * y[u];
-    low[u] = fused(y[u], D{} + kHalfC3, D{} + kHalfC2);
-    high[u] = fused(y[u], D{} + kHalfC5, D{} + kHalfC4);
+    low[u] = D{} + kHalfC2;
+    Ops::multiply_add(low[u], y[u], D{} + kHalfC3);
+    high[u] = D{} + kHalfC4;
+    Ops::multiply_add(high[u], y[u], D{} + kHalfC5);
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    high[u] = fused(y2[u], D{} + kHalfC6, high[u]);
+    Ops::multiply_add(high[u], y2[u], D{} + kHalfC6);
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    p[u] = fused(y2[u], high[u], low[u]);
+    p[u] = low[u];
+    Ops::multiply_add(p[u], y2[u], high[u]);
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    p[u] = fused(y2[u], p[u], y[u]); // P / 2
+    D product = y[u];
+    Ops::multiply_add(product, y2[u], p[u]); // P / 2
+    p[u] = product;
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    v[u] = a.high + fused(a.twice_high, p[u], a.low);
+    D scaled = a.low;
+    Ops::multiply_add(scaled, a.twice_high, p[u]);
+    v[u] = a.high + scaled;
   }
 }
 
 // The approximation of `Part` vectors whose halved abscissae are first +
 // offsets[u].
-template <int Part>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
-approximate_part(D first, const D *offsets, const BlockAnchor &a, D *v) {
-  D half_x[Part];
+template <class Ops, int Part>
+[[gnu::always_inline]] inline void approximate_part(const LaneVector<Ops> &first,
+                                                    const LaneVector<Ops> *offsets,
+                                                    const BlockAnchor<Ops> &a, LaneVector<Ops> *v) {
+  LaneVector<Ops> half_x[Part];
 #pragma GCC unroll 16
   for (int u = 0; u < Part; ++u) {
     half_x[u] = first + offsets[u];
   }
-  approximate_densities<Part>(half_x, a, v);
+  approximate_densities<Ops, Part>(half_x, a, v);
 }
 
 // Where a block stands: its steps' abscissae, the approximation at the step
@@ -335,35 +297,41 @@ struct BlockPosition {
 // The exact trapezoids of one group in units of u, rounded to integers, into
 // `sum_of_m`; false where one of them is a tie. `before`: density(x) at the
 // group's start.
-template <int U>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool
-exact_group_m(const D (&x)[U], double first, double last_x, double before, double eps,
-              double inverse_ulp, D &sum_of_m, double &last) {
+template <class Ops, int U>
+[[gnu::always_inline]] inline bool
+exact_group_m(const LaneVector<Ops> (&x)[U], double first, double last_x, double before, double eps,
+              double inverse_ulp, LaneVector<Ops> &sum_of_m, double &last) {
+  using D = LaneVector<Ops>;
+  constexpr int N = kLanes<Ops>;
   D f[U];
-  with_selections(first, last_x, [&]<bool Tiny, bool SmallK, bool FarOut>() UTRAPEZE_LANES_TARGET {
-    density_lanes<U, Tiny, SmallK, FarOut>(x, f);
-    return true;
-  });
+  with_selections(
+      first, last_x, [&]<bool Tiny, bool SmallK, bool FarOut>() __attribute__((always_inline)) {
+        density_lanes<Ops, U, Tiny, SmallK, FarOut>(x, f);
+        return true;
+      });
   D d[U];
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    const D previous = u == 0 ? shift_in(D{} + before, f[U - 1], Width::LaneIndices{}) : f[u - 1];
+    const D previous =
+        u == 0 ? shift_in<Ops>(D{} + before, f[U - 1], typename Ops::Width::LaneIndices{})
+               : f[u - 1];
     const D t = ((previous + f[u]) * eps) * 0.5; // the plain walk's trapezoids
     const D w = t * inverse_ulp;                 // exact: a power of two
-    const D m = nearest_integer(w);
+    D m = w;
+    Ops::nearest_integer(m);
     d[u] = w - m;
     sum_of_m += m;
   }
   last = f[U - 1][N - 1];
-  return !deviations_of<U>(d).reach(0.5); // |d| = 0.5: a tie
+  return !deviations_of<Ops, U>(d).reach(0.5); // |d| = 0.5: a tie
 }
 
 // The integer sum of a vector's lanes, exact: integers whose total stays
 // below 2^53.
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline double lane_total(D m) {
+template <class Ops> [[gnu::always_inline]] inline double lane_total(const LaneVector<Ops> &m) {
   double total = 0.0;
 #pragma GCC unroll 16
-  for (int l = 0; l < N; ++l) {
+  for (int l = 0; l < kLanes<Ops>; ++l) {
     total += m[l];
   }
   return total;
@@ -377,16 +345,18 @@ exact_group_m(const D (&x)[U], double first, double last_x, double before, doubl
 // after the groups added, its density unknown). `sum_exponent`: the exponent
 // field of s (of the upper sum of two) where certified_sums(s) holds (at
 // least 1, sums being normal), else 0: no group is then added.
-template <int U, class Sum>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline int
+template <class Ops, int U, class Sum>
+[[gnu::always_inline]] inline int
 certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_ahead,
                 int sum_exponent, double eps, const CertifiedTuning &tuning, Sum &s) {
+  using D = LaneVector<Ops>;
+  using Indices = typename Ops::Width::LaneIndices;
   if (sum_exponent == 0) {
     add_walk_count(WalkCount::kCertifiedEarlyBlocks, 1);
     return 0;
   }
   const double inverse_ulp = power_of_two(1075 - sum_exponent); // 1/u
-  const BlockAnchor anchor = block_anchor(anchor_ahead, inverse_ulp);
+  const BlockAnchor<Ops> anchor = block_anchor<Ops>(anchor_ahead, inverse_ulp);
   if (!(anchor.largest_w <= kLargestW)) {
     add_walk_count(WalkCount::kCertifiedEarlyBlocks, 1);
     return 0;
@@ -396,7 +366,7 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
   // Halved abscissae of vector 0 of the first group, and the others'
   // offsets, halved (each the abscissa's sum halved, exactly).
   const double half_increment = increment * 0.5;
-  D first_steps = at.x * 0.5 + strided_first_steps(Width::LaneIndices{}) * half_increment;
+  D first_steps = at.x * 0.5 + strided_first_steps<Ops>(Indices{}) * half_increment;
   D offsets[U];
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
@@ -405,41 +375,47 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
   const D group_width = D{} + static_cast<double>(kGroupSteps) * half_increment;
   const D before_block = D{} + at.x * 0.5;
   D previous;
-  approximate_densities<1>(&before_block, anchor, &previous);
+  approximate_densities<Ops, 1>(&before_block, anchor, &previous);
   const double block_start = at.x;
   D sum_of_m = D{} + 0.0;     // the m of the groups so far, lane by lane
   D group_sums[kBlockGroups]; // each group's, for a block that ends early
   unsigned certified = 0;     // bit g: group g certified
   int groups = 0;             // groups whose m are known
   // The densities in parts of at most four vectors (AVX2 has 16 registers),
-  // each part's approximated one part ahead: while a part takes its w, m and
-  // d, the next part's long chains of multiplications are under way, from
-  // the next group at a group's last part. Vector 0 of a group, which needs
-  // the group's last, takes its w, m and d at the end.
+  // each part's w, m and d as soon as its densities are there; vector 0,
+  // which needs the group's last, at the end. A group of one part has its
+  // successor's densities approximated meanwhile, one group ahead (in more
+  // parts the registers would not hold that).
   constexpr int kPart = U < 4 ? U : 4;
+  constexpr bool kAhead = kPart == U;
   D ahead[kPart];
-  approximate_part<kPart>(first_steps, offsets, anchor, ahead);
+  if constexpr (kAhead) {
+    approximate_part<Ops, kPart>(first_steps, offsets, anchor, ahead);
+  }
   for (int g = 0; g < kBlockGroups; ++g) {
     // Each part's deviations merged as they come (fewer registers held),
     // vector 0's at the end.
     D v[U], d[U];
     D group_m;
-    Deviations deviations(D{});
+    typename Ops::Deviations deviations(D{});
 #pragma GCC unroll 16
     for (int part = 0; part < U; part += kPart) {
+      if constexpr (kAhead) {
 #pragma GCC unroll 16
-      for (int u = 0; u < kPart; ++u) {
-        v[part + u] = ahead[u];
-      }
-      if (part + kPart < U) {
-        approximate_part<kPart>(first_steps, offsets + part + kPart, anchor, ahead);
-      } else if (g + 1 < kBlockGroups) {
-        approximate_part<kPart>(first_steps + group_width, offsets, anchor, ahead);
+        for (int u = 0; u < kPart; ++u) {
+          v[part + u] = ahead[u];
+        }
+        if (g + 1 < kBlockGroups) {
+          approximate_part<Ops, kPart>(first_steps + group_width, offsets, anchor, ahead);
+        }
+      } else {
+        approximate_part<Ops, kPart>(first_steps, offsets + part, anchor, v + part);
       }
 #pragma GCC unroll 16
       for (int u = part == 0 ? 1 : part; u < part + kPart; ++u) {
         const D w = v[u - 1] + v[u];
-        const D m = nearest_integer(w);
+        D m = w;
+        Ops::nearest_integer(m);
         d[u] = w - m;
         if (u == 1) {
           group_m = m;
@@ -448,17 +424,18 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
         }
       }
       if (part == 0) {
-        deviations = deviations_of<kPart - 1>(d + 1);
+        deviations = deviations_of<Ops, kPart - 1>(d + 1);
       } else {
-        deviations.merge(deviations_of<kPart>(d + part));
+        deviations.merge(deviations_of<Ops, kPart>(d + part));
       }
     }
     {
-      const D w = shift_in(previous, v[U - 1], Width::LaneIndices{}) + v[0];
-      const D m = nearest_integer(w);
+      const D w = shift_in<Ops>(previous, v[U - 1], Indices{}) + v[0];
+      D m = w;
+      Ops::nearest_integer(m);
       d[0] = w - m;
       group_m += m;
-      deviations.merge(Deviations(d[0]));
+      deviations.merge(typename Ops::Deviations(d[0]));
     }
     const double group_start = at.x;
     const D group_first_steps = first_steps;
@@ -477,7 +454,7 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
     // otherwise keep them (or their squares) from the approximation for the
     // exact densities, in registers the certified groups need.
     D first = group_first_steps;
-    asm("" : "+v"(first));
+    Ops::hide(first);
     D x[U];
 #pragma GCC unroll 16
     for (int u = 0; u < U; ++u) {
@@ -485,8 +462,8 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
     }
     const double before = at.exact_known ? at.exact : density(group_start);
     group_sums[g] = D{} + 0.0;
-    if (!exact_group_m<U>(x, group_start, at.x, before, eps, inverse_ulp, group_sums[g],
-                          at.exact)) {
+    if (!exact_group_m<Ops, U>(x, group_start, at.x, before, eps, inverse_ulp, group_sums[g],
+                               at.exact)) {
       add_walk_count(WalkCount::kCertifiedTieBlocks, 1);
       break;
     }
@@ -497,13 +474,13 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
   // Every m is an integer of at most kLargestW + 1, so all sums below are
   // exact; room_for grows with the total, so each prefix that fits keeps
   // every partial sum of its steps in the binade.
-  double total = lane_total(sum_of_m);
+  double total = lane_total<Ops>(sum_of_m);
   int added = groups;
   if (groups < kBlockGroups || !room_for(s, total)) [[unlikely]] {
     total = 0.0;
     added = 0;
-    while (added < groups && room_for(s, total + lane_total(group_sums[added]))) {
-      total += lane_total(group_sums[added]);
+    while (added < groups && room_for(s, total + lane_total<Ops>(group_sums[added]))) {
+      total += lane_total<Ops>(group_sums[added]);
       ++added;
     }
     if (added < groups) {
@@ -530,10 +507,10 @@ inline bool certified_walk_applies(double x, Sum surface, double b, double eps) 
 // The walk from x to b, its certified steps as above, everything else on
 // `exact` (the path's exact lane walk, which stops where it is told: every
 // b it is given here is an abscissa of the walk).
-template <int U, class Sum, class Exact>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline Sum
-walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
-                     const CertifiedTuning &tuning, Exact exact) {
+template <class Ops, int U, class Sum, class Exact>
+[[gnu::always_inline]] inline Sum
+walk_steps_certified_of(double x, double fx, Sum surface, double b, double eps,
+                        const CertifiedTuning &tuning, Exact exact) {
   if (!certified_walk_applies(x, surface, b, eps)) {
     return exact(x, fx, surface, b, eps);
   }
@@ -541,7 +518,7 @@ walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
   std::int64_t exact_start = tuning.exact_start_steps;
   Sum s = surface;
   // Takes the next `steps` full steps of the run exactly.
-  const auto exact_steps = [&](double increment, std::int64_t steps) UTRAPEZE_LANES_TARGET {
+  const auto exact_steps = [&](double increment, std::int64_t steps) {
     const double end = x + static_cast<double>(steps) * increment;
     s = exact(x, fx, s, end, eps);
     x = end;
@@ -570,17 +547,17 @@ walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
       const double block_width = static_cast<double>(kBlockSteps) * run.increment;
       const double anchor_offset = static_cast<double>(kAnchorStep) * run.increment;
       const double blocks_start = x;
-      GaussianChain chain;
+      GaussianChain chain{}; // started at the first block (a multiple of kChainBlocks)
       AnchorValue anchors[kAnchorBatch];
       BlockPosition at{x, true, fx};
       // The exponent field of the sum (the upper one of two) where
       // certified_sums holds, else 0, carried from block to block: a block
       // added whole leaves the sum in its binade (room_for), where
       // certified_sums still holds, so only after exact steps are they read
-      // again. The anchors
-      // are computed kAnchorBatch blocks at a time, before those blocks'
-      // groups. Neither then waits for the sum the block before adds up, and
-      // the anchors' long chains of dependent operations overlap one another.
+      // again. The anchors are computed kAnchorBatch blocks at a time, before
+      // those blocks' groups. Neither then waits for the sum the block before
+      // adds up, and the anchors' long chains of dependent operations overlap
+      // one another.
       int sum_exponent = 0; // 0: to be read from the sum
       for (std::int64_t block = 0; block < blocks; ++block) {
         if (block % kAnchorBatch == 0) {
@@ -602,7 +579,7 @@ walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
         }
         const BlockPosition block_start = at;
         const int added =
-            certified_block<U>(at, run.increment, anchor, sum_exponent, eps, tuning, s);
+            certified_block<Ops, U>(at, run.increment, anchor, sum_exponent, eps, tuning, s);
         if (added < kBlockGroups) {
           x = at.x;
           fx = added == 0 && block_start.exact_known ? block_start.exact : density(x);
@@ -626,42 +603,24 @@ walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
   return exact(x, fx, s, b, eps);
 }
 
-} // namespace
-} // namespace utrapeze::lanes
+// The certified path's steps, with one sum or the two of a late start, on
+// the exact lane walk `exact` (exact(x, fx, surface, b, eps) for either
+// sum), tuned for the tests or with the defaults, built for the
+// operations' instruction set.
+template <class Ops, class Sum, class Exact>
+Sum walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
+                         const CertifiedTuning &tuning, Exact exact) {
+  static_assert(CertifiedOps<Ops>, "an operations type of the certified steps (lane_ops.h)");
+  static_assert(kLanes<Ops> * Ops::kVectors == kGroupSteps, "a group is the path's vectors");
+  return Ops::run([&]() __attribute__((always_inline)) {
+    return walk_steps_certified_of<Ops, Ops::kVectors>(x, fx, surface, b, eps, tuning, exact);
+  });
+}
 
-// The path's walk_steps_<name> and lane_densities_<name> (walk.h): the
-// certified steps, with one sum and with the two of a late start, on the
-// exact lane walk `exact`, tuned for the tests and with the defaults; and
-// the exact lane densities of this instruction set.
-#define UTRAPEZE_CERTIFIED_PATH(name, exact)                                                       \
-  namespace utrapeze {                                                                             \
-  /* The exact lane walk the certified steps fall back to, for either sum. */                      \
-  struct name##_exact_walk {                                                                       \
-    template <class Sum>                                                                           \
-    Sum operator()(double x, double fx, Sum surface, double b, double eps) const {                 \
-      return walk_steps_##exact(x, fx, surface, b, eps);                                           \
-    }                                                                                              \
-  };                                                                                               \
-  UTRAPEZE_LANES_TARGET double walk_steps_##name##_tuned(double x, double fx, double surface,      \
-                                                         double b, double eps,                     \
-                                                         const CertifiedTuning &tuning) {          \
-    return lanes::walk_steps_certified<UTRAPEZE_LANES_VECTORS>(x, fx, surface, b, eps, tuning,     \
-                                                               name##_exact_walk{});               \
-  }                                                                                                \
-  UTRAPEZE_LANES_TARGET SumPair walk_steps_##name##_tuned(double x, double fx, SumPair surface,    \
-                                                          double b, double eps,                    \
-                                                          const CertifiedTuning &tuning) {         \
-    return lanes::walk_steps_certified<UTRAPEZE_LANES_VECTORS>(x, fx, surface, b, eps, tuning,     \
-                                                               name##_exact_walk{});               \
-  }                                                                                                \
-  double walk_steps_##name(double x, double fx, double surface, double b, double eps) {            \
-    return walk_steps_##name##_tuned(x, fx, surface, b, eps, CertifiedTuning{});                   \
-  }                                                                                                \
-  SumPair walk_steps_##name(double x, double fx, SumPair surface, double b, double eps) {          \
-    return walk_steps_##name##_tuned(x, fx, surface, b, eps, CertifiedTuning{});                   \
-  }                                                                                                \
-  UTRAPEZE_LANES_TARGET void lane_densities_##name(const double *x, double *f,                     \
-                                                   std::int64_t count) {                           \
-    lanes::lane_densities<UTRAPEZE_LANES_VECTORS>(x, f, count);                                    \
-  }                                                                                                \
-  }
+} // namespace certified_steps
+
+using certified_steps::walk_steps_certified;
+
+#pragma GCC diagnostic pop
+
+} // namespace utrapeze::lanes

@@ -3,10 +3,11 @@
 // argument, for the anchors of the certified steps (certified_lanes.h): a
 // few evaluations a run, so speed does not matter, only the bound.
 //
-// Included after the path's core/lanes_<name>.h (UTRAPEZE_LANES_TARGET): the
-// exact product error needs the fused multiply-add of that instruction set.
-// Every other operation is one rounded binary64 operation (the numeric flags
-// forbid contraction).
+// The exact product error is one fused multiply-add (__builtin_fma): the
+// certified steps inline these functions into code built for an instruction
+// set with FMA, where it is one instruction; built for another, it is the C
+// library's fma, exact too. Every other operation is one rounded binary64
+// operation (the numeric flags forbid contraction).
 //
 // Bounds, relative, u = 2^-53 (Joldes, Muller, Popescu, "Tight and rigorous
 // error bounds for basic building blocks of double-word arithmetic", 2017):
@@ -14,7 +15,6 @@
 // product by a double (DWTimesFP1) <= 1.5u^2 + 4u^3.
 
 namespace utrapeze::lanes {
-namespace {
 
 struct DoubleDouble {
   double high;
@@ -22,48 +22,48 @@ struct DoubleDouble {
 };
 
 // a + b exactly as high + low (Knuth's TwoSum).
-UTRAPEZE_LANES_TARGET inline DoubleDouble two_sum(double a, double b) {
+inline DoubleDouble two_sum(double a, double b) {
   const double s = a + b;
   const double b_part = s - a;
   return {s, (a - (s - b_part)) + (b - b_part)};
 }
 
 // a + b exactly, for |a| >= |b| (Dekker's Fast2Sum).
-UTRAPEZE_LANES_TARGET inline DoubleDouble fast_two_sum(double a, double b) {
+inline DoubleDouble fast_two_sum(double a, double b) {
   const double s = a + b;
   return {s, b - (s - a)};
 }
 
 // a * b exactly (the product's error by one fma; no underflow in its uses).
-UTRAPEZE_LANES_TARGET inline DoubleDouble two_product(double a, double b) {
+inline DoubleDouble two_product(double a, double b) {
   const double p = a * b;
   return {p, __builtin_fma(a, b, -p)};
 }
 
-UTRAPEZE_LANES_TARGET inline DoubleDouble negated(DoubleDouble a) {
+inline DoubleDouble negated(DoubleDouble a) {
   return {-a.high, -a.low};
 }
 
-UTRAPEZE_LANES_TARGET inline DoubleDouble operator+(DoubleDouble a, DoubleDouble b) {
+inline DoubleDouble operator+(DoubleDouble a, DoubleDouble b) {
   const DoubleDouble s = two_sum(a.high, b.high);
   const DoubleDouble t = two_sum(a.low, b.low);
   const DoubleDouble v = fast_two_sum(s.high, s.low + t.high);
   return fast_two_sum(v.high, t.low + v.low);
 }
 
-UTRAPEZE_LANES_TARGET inline DoubleDouble operator*(DoubleDouble a, DoubleDouble b) {
+inline DoubleDouble operator*(DoubleDouble a, DoubleDouble b) {
   const DoubleDouble p = two_product(a.high, b.high);
   return fast_two_sum(p.high, p.low + (a.high * b.low + a.low * b.high));
 }
 
-UTRAPEZE_LANES_TARGET inline DoubleDouble operator*(DoubleDouble a, double b) {
+inline DoubleDouble operator*(DoubleDouble a, double b) {
   const DoubleDouble p = two_product(a.high, b);
   return fast_two_sum(p.high, p.low + a.low * b);
 }
 
 // a / n for a small positive integer n, to about 2u^2: the quotient's
 // remainder by one fma.
-UTRAPEZE_LANES_TARGET inline DoubleDouble divided(DoubleDouble a, double n) {
+inline DoubleDouble divided(DoubleDouble a, double n) {
   const double q = a.high / n;
   const double remainder = __builtin_fma(-q, n, a.high) + a.low;
   return fast_two_sum(q, remainder / n);
@@ -85,7 +85,7 @@ inline constexpr DoubleDouble kLn2Pair{0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-
 // 10! < 2^-136; each of the 27 operations below 7u^2), then squared ten times
 // (each squaring doubles the relative error and adds 7u^2): the result's
 // relative error is below 2^10 * 40 * 7u^2 + 2^-99 < 2^-86.
-UTRAPEZE_LANES_TARGET inline DoubleDouble exp_double_double(DoubleDouble a) {
+inline DoubleDouble exp_double_double(DoubleDouble a) {
   constexpr double kInvLn2 = 0x1.71547652b82fep0;
   constexpr double kRoundingBias = 0x1.8p52; // x + bias - bias: x rounded to an integer
   const double k = (a.high * kInvLn2 + kRoundingBias) - kRoundingBias;
@@ -102,5 +102,4 @@ UTRAPEZE_LANES_TARGET inline DoubleDouble exp_double_double(DoubleDouble a) {
   return e * power_of_two(static_cast<int>(k));
 }
 
-} // namespace
 } // namespace utrapeze::lanes

@@ -121,4 +121,9 @@ WalkPathList cpu_lane_paths() {
   return paths_of(path_set() & ~bit_of(WalkPath::kPlainScalar));
 }
 
+WalkPathList cpu_shipped_lane_paths() {
+  return paths_of(path_set() & ~bit_of(WalkPath::kPlainScalar) &
+                  ((1u << kShippedWalkPathCount) - 1));
+}
+
 } // namespace utrapeze

@@ -36,10 +36,13 @@ WalkPathList walk_paths_for(const CpuIdValues &values);
 // through their first use). Where it has not run, each query detects afresh.
 void detect_cpu_walk_paths();
 
-// The paths this CPU and system run: walk_paths_for(this_cpu_id_values()).
+// The paths this CPU and system run: walk_paths_for(this_cpu_id_values()),
+// the test paths among them.
 WalkPathList cpu_walk_paths();
 // The same without the plain walk: the lane paths this CPU and system run.
 WalkPathList cpu_lane_paths();
+// The same without the test paths: the lane paths the walk may take here.
+WalkPathList cpu_shipped_lane_paths();
 bool cpu_runs(WalkPath path);
 
 } // namespace utrapeze

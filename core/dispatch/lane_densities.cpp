@@ -11,10 +11,10 @@ void lane_densities(WalkPath path, const double *x, double *f, std::int64_t coun
       f[i] = density(x[i]);
     }
     return;
-#define UTRAPEZE_LANE_DENSITIES_CASE(id, name, needs)                                              \
+#define UTRAPEZE_LANE_DENSITIES_CASE(id, name, needs, ...)                                         \
   case WalkPath::id:                                                                               \
     return lane_densities_##name(x, f, count);
-    UTRAPEZE_LANE_WALK_PATHS(UTRAPEZE_LANE_DENSITIES_CASE)
+    UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_LANE_DENSITIES_CASE, UTRAPEZE_LANE_DENSITIES_CASE)
 #undef UTRAPEZE_LANE_DENSITIES_CASE
   }
 }

@@ -13,9 +13,9 @@ namespace utrapeze {
 // paths' MXCSR rule.
 void lane_densities(WalkPath path, const double *x, double *f, std::int64_t count);
 
-#define UTRAPEZE_DECLARE_LANE_DENSITIES(id, name, needs)                                           \
+#define UTRAPEZE_DECLARE_LANE_DENSITIES(id, name, needs, ...)                                      \
   void lane_densities_##name(const double *x, double *f, std::int64_t count);
-UTRAPEZE_LANE_WALK_PATHS(UTRAPEZE_DECLARE_LANE_DENSITIES)
+UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_DECLARE_LANE_DENSITIES, UTRAPEZE_DECLARE_LANE_DENSITIES)
 #undef UTRAPEZE_DECLARE_LANE_DENSITIES
 
 } // namespace utrapeze

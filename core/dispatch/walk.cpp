@@ -49,10 +49,10 @@ WalkPath chosen_walk_path() {
 
 LaneSteps lane_steps(WalkPath path) {
   switch (path) {
-#define UTRAPEZE_LANE_STEPS_CASE(id, name, needs)                                                  \
+#define UTRAPEZE_LANE_STEPS_CASE(id, name, needs, ...)                                             \
   case WalkPath::id:                                                                               \
     return {walk_steps_##name, walk_steps_##name};
-    UTRAPEZE_LANE_WALK_PATHS(UTRAPEZE_LANE_STEPS_CASE)
+    UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_LANE_STEPS_CASE, UTRAPEZE_LANE_STEPS_CASE)
 #undef UTRAPEZE_LANE_STEPS_CASE
   case WalkPath::kPlainScalar:
     break;
@@ -103,8 +103,8 @@ double walk_with(WalkPath path, double x, double fx, double surface, double b, d
   switch (path) {
   case WalkPath::kPlainScalar:
     return walk_steps_scalar(x, fx, surface, b, eps);
-#define UTRAPEZE_LANE_PATH_CASE(id, name, needs) case WalkPath::id:
-    UTRAPEZE_LANE_WALK_PATHS(UTRAPEZE_LANE_PATH_CASE)
+#define UTRAPEZE_LANE_PATH_CASE(id, name, needs, ...) case WalkPath::id:
+    UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_LANE_PATH_CASE, UTRAPEZE_LANE_PATH_CASE)
 #undef UTRAPEZE_LANE_PATH_CASE
     return walk_lane_path(lane_steps(path), x, fx, surface, b, eps);
   }

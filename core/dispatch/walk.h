@@ -11,11 +11,9 @@
 // beyond kZeroDensityBound the smallest subnormal instead of +0.
 
 #include "core/dispatch/walk_paths.h"
+#include "core/scalar/integration_step.h"
 
 namespace utrapeze {
-
-// The integration step: the module's EPSILON and the step of every walk.
-inline constexpr double kIntegrationStep = 1e-05;
 
 // Requires x < b, neither NaN, fx = density(x), eps = the integration step;
 // surface: the sum the walk has reached at x (0 for a walk that starts at x).

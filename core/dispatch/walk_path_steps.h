@@ -5,24 +5,19 @@
 // trapezoid added to both sums, deep_tail.h).
 
 #include "core/dispatch/walk_paths.h"
+#include "core/scalar/lane_steps.h"
 #include "core/scalar/sum_pair.h"
+#include "core/scalar/walk_scalar.h"
 
 namespace utrapeze {
 
-double walk_steps_scalar(double x, double fx, double surface, double b, double eps);
-
-#define UTRAPEZE_DECLARE_LANE_STEPS(id, name, needs)                                               \
+#define UTRAPEZE_DECLARE_LANE_STEPS(id, name, needs, ...)                                          \
   double walk_steps_##name(double x, double fx, double surface, double b, double eps);             \
   SumPair walk_steps_##name(double x, double fx, SumPair surface, double b, double eps);
-UTRAPEZE_LANE_WALK_PATHS(UTRAPEZE_DECLARE_LANE_STEPS)
+UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_DECLARE_LANE_STEPS, UTRAPEZE_DECLARE_LANE_STEPS)
 #undef UTRAPEZE_DECLARE_LANE_STEPS
 
-// A lane path's steps with one sum and with two.
-struct LaneSteps {
-  double (*one_sum)(double x, double fx, double surface, double b, double eps);
-  SumPair (*two_sums)(double x, double fx, SumPair surface, double b, double eps);
-};
-// Requires a path other than kPlainScalar.
+// A lane path's steps with one sum and with two. Requires a path other than kPlainScalar.
 LaneSteps lane_steps(WalkPath path);
 
 } // namespace utrapeze

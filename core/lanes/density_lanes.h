@@ -12,58 +12,31 @@
 // (lanes compute branches they do not take). No operation here can raise
 // invalid, zero-divide or overflow for such arguments.
 //
-// Included only by the files that instantiate it for one instruction set,
-// after the path's core/lanes_<name>.h, which defines UTRAPEZE_LANES_TARGET
-// (the function attribute that selects the instruction set),
-// UTRAPEZE_LANES_WIDTH (N) and UTRAPEZE_LANES_VECTORS (U, vectors a group).
-// The code is the same for every width, so what is said here of its bits
-// holds for each. Everything lives in an unnamed namespace, so the versions
-// of different files never mix.
+// A template over the instruction set's operations type (lane_ops.h), the
+// same code for every width, so what is said here of its bits holds for
+// each; the scalar exponential's k, (double)(int)a, is the operations'
+// truncate, exact in every form (the integer part of a, which a double holds
+// exactly, as the scalar conversion gives it).
 
 #include <bit>
 #include <cstdint>
-#include <immintrin.h>
 
-#include "core/lanes/lane_width.h"
+#include "core/lanes/lane_ops.h"
 #include "core/scalar/density.h"
 #include "core/scalar/exponential.h"
 
 namespace utrapeze::lanes {
-namespace {
 
-using Width = LaneWidth<UTRAPEZE_LANES_WIDTH>;
-constexpr int N = Width::kWidth;
-using D = Width::D;
-using I = Width::I;
+// Vectors wider than 16 bytes by value between the lane functions, which
+// are built for no instruction set: every one is inlined into its
+// operations type's run, so no call passes them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
-#define UTRAPEZE_EACH(statement)                                                                   \
-  _Pragma("GCC unroll 16") for (int u = 0; u < U; ++u) {                                           \
-    statement;                                                                                     \
-  }                                                                                                \
-  tick();
-
+// A lane step that adds nothing to the caller's own chain.
 struct NoTick {
-  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void operator()() {}
+  [[gnu::always_inline]] void operator()() {}
 };
-
-// (double)(int)a for |a| < 2^31, lane by lane: the scalar exponential's k.
-// Every form is exact: rounding toward zero to an integer (vrndscalepd,
-// vroundpd) and the conversion to int32 and back (cvttpd2dq, cvtdq2pd) both
-// give the integer part of a, which a double holds exactly, as the scalar
-// conversion does.
-template <class W>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline typename W::D truncate(typename W::D a) {
-  if constexpr (W::kWidth == 8) {
-    // The masked form with every lane selected: the unmasked one starts from
-    // an undefined vector, which GCC 12 reports as uninitialised.
-    return (typename W::D)_mm512_mask_roundscale_pd((__m512d)a, 0xFF, (__m512d)a,
-                                                    _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  } else if constexpr (W::kWidth == 4) {
-    return (typename W::D)_mm256_round_pd((__m256d)a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-  } else {
-    return __builtin_convertvector(__builtin_convertvector(a, typename W::K), typename W::D);
-  }
-}
 
 // The scalar exponential's case limits (exponential.h) as arguments: its
 // cases test the high word of |t|, and with the low word 0 the double of a
@@ -111,10 +84,18 @@ static_assert(density_argument(kFarOutAbscissa) >= exp_constants::kUnderflowThre
 // The exponential's state between its parts, for U vectors: the
 // reduced argument r = hi - lo with k, and c, the value of the rational
 // approximation's polynomial part.
-template <int U> struct ReducedLanes {
-  D t[U], k[U], hi[U], lo[U], r[U], c[U];
-  I underflow[U], tiny[U];
+template <class Ops, int U> struct ReducedLanes {
+  LaneVector<Ops> t[U], k[U], hi[U], lo[U], r[U], c[U];
+  LaneIntegers<Ops> underflow[U], tiny[U];
 };
+
+// One operation on each of the U vectors, then the caller's tick (one
+// operation of its own chain between two of these); undefined at the end.
+#define UTRAPEZE_EACH(statement)                                                                   \
+  _Pragma("GCC unroll 16") for (int u = 0; u < U; ++u) {                                           \
+    statement;                                                                                     \
+  }                                                                                                \
+  tick();
 
 // Tiny: some abscissa may have |x| < kTinyAbscissa, where the exponential may
 // take its tiny-argument branch. SmallK: some |x| may be below kSmallKAbscissa,
@@ -123,10 +104,11 @@ template <int U> struct ReducedLanes {
 // underflows. Without them those selections are left out.
 //
 // First part: from the abscissae to the reduced argument.
-template <int U, bool Tiny, bool SmallK, bool FarOut, class Tick>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
-reduce_lanes(const D (&x)[U], ReducedLanes<U> &out, Tick &tick) {
+template <class Ops, int U, bool Tiny, bool SmallK, bool FarOut, class Tick>
+[[gnu::always_inline]] inline void reduce_lanes(const LaneVector<Ops> (&x)[U],
+                                                ReducedLanes<Ops, U> &out, Tick &tick) {
   using namespace exp_constants;
+  using D = LaneVector<Ops>;
   const D zero = D{} + 0.0;
   D t[U], argument[U], k[U];
   UTRAPEZE_EACH(t[u] = (x[u] * x[u]) * -0.5) // density_argument
@@ -141,7 +123,7 @@ reduce_lanes(const D (&x)[U], ReducedLanes<U> &out, Tick &tick) {
   if constexpr (Tiny) {
     UTRAPEZE_EACH(out.t[u] = t[u]; out.tiny[u] = t[u] > -kTinyArgument)
   }
-  UTRAPEZE_EACH(k[u] = truncate<Width>(argument[u] * kInvLn2 + -0.5))
+  UTRAPEZE_EACH(k[u] = argument[u] * kInvLn2 + -0.5; Ops::truncate(k[u]))
   // |t| below kKZeroArgument: k = 0; below kKMinusOneArgument: k = -1. With
   // k = 0, hi = t and lo = +0, the general formula below reduces to the
   // scalar k = 0 formula operation for operation (2 - c = -(c - 2) exactly).
@@ -156,10 +138,10 @@ reduce_lanes(const D (&x)[U], ReducedLanes<U> &out, Tick &tick) {
 }
 
 // Middle: the polynomial part c of the rational approximation.
-template <int U, class Tick>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void polynomial_lanes(ReducedLanes<U> &state,
-                                                                          Tick &tick) {
+template <class Ops, int U, class Tick>
+[[gnu::always_inline]] inline void polynomial_lanes(ReducedLanes<Ops, U> &state, Tick &tick) {
   using namespace exp_constants;
+  using D = LaneVector<Ops>;
   D r2[U], p[U];
   UTRAPEZE_EACH(r2[u] = state.r[u] * state.r[u])
   UTRAPEZE_EACH(p[u] = kP4 + r2[u] * kP5)
@@ -170,10 +152,12 @@ template <int U, class Tick>
 }
 
 // Last part: the exponential's value, scaled by 2^k, times the factor.
-template <int U, bool Tiny, bool SmallK, bool FarOut, class Tick>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void finish_lanes(const ReducedLanes<U> &in,
-                                                                      D (&density)[U], Tick &tick) {
+template <class Ops, int U, bool Tiny, bool SmallK, bool FarOut, class Tick>
+[[gnu::always_inline]] inline void finish_lanes(const ReducedLanes<Ops, U> &in,
+                                                LaneVector<Ops> (&density)[U], Tick &tick) {
   using namespace exp_constants;
+  using D = LaneVector<Ops>;
+  using I = LaneIntegers<Ops>;
   const D zero = D{} + 0.0;
   // 0x1.8p52: adding it to an integer-valued double of magnitude < 2^51
   // leaves the integer in the low bits of the sum's pattern, exactly.
@@ -198,21 +182,20 @@ template <int U, bool Tiny, bool SmallK, bool FarOut, class Tick>
   UTRAPEZE_EACH(density[u] = e[u] * kDensityFactor)
 }
 
-template <int U, bool Tiny, bool SmallK, bool FarOut>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void density_lanes(const D (&x)[U],
-                                                                       D (&density)[U]) {
-  ReducedLanes<U> reduced;
+template <class Ops, int U, bool Tiny, bool SmallK, bool FarOut>
+[[gnu::always_inline]] inline void density_lanes(const LaneVector<Ops> (&x)[U],
+                                                 LaneVector<Ops> (&density)[U]) {
+  ReducedLanes<Ops, U> reduced;
   NoTick none;
-  reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced, none);
-  polynomial_lanes<U>(reduced, none);
-  finish_lanes<U, Tiny, SmallK, FarOut>(reduced, density, none);
+  reduce_lanes<Ops, U, Tiny, SmallK, FarOut>(x, reduced, none);
+  polynomial_lanes<Ops, U>(reduced, none);
+  finish_lanes<Ops, U, Tiny, SmallK, FarOut>(reduced, density, none);
 }
 
 // Calls body.template operator()<Tiny, SmallK, FarOut>() with the selections
 // that the densities of the abscissae from first to last >= first need.
 template <class Body>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline auto with_selections(double first, double last,
-                                                                         Body &&body) {
+[[gnu::always_inline]] inline auto with_selections(double first, double last, Body &&body) {
   const double magnitude_first = first < 0.0 ? -first : first;
   const double magnitude_last = last < 0.0 ? -last : last;
   const bool crosses_zero = first <= 0.0 && last >= 0.0;
@@ -235,6 +218,6 @@ template <class Body>
 }
 
 #undef UTRAPEZE_EACH
+#pragma GCC diagnostic pop
 
-} // namespace
 } // namespace utrapeze::lanes

@@ -17,7 +17,8 @@ namespace utrapeze::lanes {
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 template <int Width> struct LaneWidth {
-  static_assert(Width == 2 || Width == 4 || Width == 8, "a lane width of SSE2, AVX2 or AVX-512");
+  static_assert(Width == 2 || Width == 4 || Width == 8 || Width == 16,
+                "a lane width of 2, 4, 8 or 16 binary64 lanes");
   static constexpr int kWidth = Width;
   typedef double D __attribute__((vector_size(8 * Width)));
   typedef std::int64_t I __attribute__((vector_size(8 * Width)));

@@ -8,14 +8,12 @@
 // on its own. Ends once the sum has settled (settled_sum.h), raising the
 // flags of the steps it skips (settled_flags.h).
 //
-// Included only by the file that instantiates it for one instruction set
-// (see density_lanes.h), which then defines the path's functions with
-// UTRAPEZE_LANE_PATH (at the end of this file).
+// Templates over the instruction set's operations type (lane_ops.h); the
+// path's functions are walk_steps and lane_densities at the end, each
+// built for the instruction set by the operations' run.
 
 #include <cstdint>
 
-#include "core/dispatch/lane_densities.h"
-#include "core/dispatch/walk_path_steps.h"
 #include "core/lanes/density_lanes.h"
 #include "core/scalar/constant_run.h"
 #include "core/scalar/settled_flags.h"
@@ -24,7 +22,11 @@
 #include "core/scalar/walk_step.h"
 
 namespace utrapeze::lanes {
-namespace {
+
+// Vectors wider than 16 bytes by value between the lane functions (see
+// density_lanes.h).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 // Runs shorter than this are taken step by step.
 constexpr std::int64_t kShortestRun = 16;
@@ -32,34 +34,39 @@ constexpr std::int64_t kShortestRun = 16;
 // The abscissae x0 + j*increment, j = first+1 ... first+N*U, of the group
 // that follows step `first` of a run (exact inside the run; lanes past its
 // end get abscissae whose densities are computed but not used).
-template <int U>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
-group_abscissae(double x0, double increment, std::int64_t first, D (&x)[U]) {
+template <class Ops, int U>
+[[gnu::always_inline]] inline void group_abscissae(double x0, double increment, std::int64_t first,
+                                                   LaneVector<Ops> (&x)[U]) {
+  using D = LaneVector<Ops>;
+  constexpr int N = kLanes<Ops>;
   const double base = static_cast<double>(first);
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    const D j = Width::from_one() + static_cast<double>(u * N);
+    const D j = Ops::Width::from_one() + static_cast<double>(u * N);
     x[u] = x0 + (j + base) * increment;
   }
 }
 
 // The last lane of `last` followed by the first N - 1 lanes of `next`: the
 // densities one step back.
-template <int... Lanes>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline D
-shift_in(D last, D next, std::integer_sequence<int, Lanes...>) {
-  return __builtin_shufflevector(last, next, (N - 1 + Lanes)...);
+template <class Ops, int... Lanes>
+[[gnu::always_inline]] inline LaneVector<Ops> shift_in(const LaneVector<Ops> &last,
+                                                       const LaneVector<Ops> &next,
+                                                       std::integer_sequence<int, Lanes...>) {
+  return __builtin_shufflevector(last, next, (kLanes<Ops> - 1 + Lanes)...);
 }
 
 // The trapezoids ((f(j-1) + f(j)) * eps) * 0.5 of a full group; `previous`
 // is the density before the group and becomes its last density.
-template <int U>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void
-group_trapezoids(const D (&f)[U], double eps, double &previous, D (&t)[U]) {
+template <class Ops, int U>
+[[gnu::always_inline]] inline void group_trapezoids(const LaneVector<Ops> (&f)[U], double eps,
+                                                    double &previous, LaneVector<Ops> (&t)[U]) {
+  using D = LaneVector<Ops>;
+  constexpr int N = kLanes<Ops>;
   D last = D{} + previous;
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    const D shifted = shift_in(last, f[u], Width::LaneIndices{});
+    const D shifted = shift_in<Ops>(last, f[u], typename Ops::Width::LaneIndices{});
     t[u] = ((shifted + f[u]) * eps) * 0.5;
     last = f[u];
   }
@@ -70,24 +77,25 @@ group_trapezoids(const D (&f)[U], double eps, double &previous, D (&t)[U]) {
 // it is called from the density code of the later groups (after each of its
 // operations); finish() adds the rest. (Everything is inlined and unrolled,
 // so `next` is a constant at each call and the tests fold away.)
-template <int U, class Sum> struct SumTicks {
-  const D (&t)[U];
+template <class Ops, int U, class Sum> struct SumTicks {
+  static constexpr int N = kLanes<Ops>;
+  const LaneVector<Ops> (&t)[U];
   Sum surface;
   Sum before;
   int next = 0;
-  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void add_next() {
+  [[gnu::always_inline]] void add_next() {
     before = surface;
     surface = before + t[next / N][next % N];
     ++next;
   }
-  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void operator()() {
+  [[gnu::always_inline]] void operator()() {
     if (next < N * U) {
       add_next();
     }
   }
   // Unrolled: as a loop, GCC keeps `next` in a register and computes each
   // trapezoid's place, about ten instructions an addition.
-  [[gnu::always_inline]] UTRAPEZE_LANES_TARGET void finish() {
+  [[gnu::always_inline]] void finish() {
 #pragma GCC unroll 64
     while (next < N * U) {
       add_next();
@@ -101,9 +109,10 @@ template <int U, class Sum> struct SumTicks {
 // the operations of the other two. Each stage works on results of earlier
 // rounds, so the long dependency chains of the exponential and the chain of
 // the sum, whose additions must follow one another in walk order, overlap.
-template <int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState<Sum> &s,
-                                                                  ConstantRun run, double eps) {
+template <class Ops, int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
+[[gnu::always_inline]] inline bool walk_run(WalkState<Sum> &s, ConstantRun run, double eps) {
+  using D = LaneVector<Ops>;
+  constexpr int N = kLanes<Ops>;
   constexpr int kGroup = N * U;
   const double x0 = s.x;
   const std::int64_t groups = run.steps / kGroup;
@@ -113,7 +122,7 @@ template <int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
   std::int64_t summed = 0;    // groups added to the sum
   bool settled = false;
 
-  ReducedLanes<U> reduced[3];
+  ReducedLanes<Ops, U> reduced[3];
   D trapezoids[2][U];
   double group_last[2] = {s.fx, s.fx}; // last density of each buffered group
   double chain = s.fx;                 // density before the next group's trapezoids
@@ -121,28 +130,29 @@ template <int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
 
   // Whether the sum has settled once the trapezoids of the run's first
   // `steps` steps are added, the last of them into `before`.
-  const auto settled_after = [&](std::int64_t steps) UTRAPEZE_LANES_TARGET {
+  const auto settled_after = [&](std::int64_t steps) __attribute__((always_inline)) {
     return equal(surface, before) &&
            sum_settled(x0 + static_cast<double>(steps - 1) * run.increment, before, surface);
   };
   // Bookkeeping after the group in trapezoid slot `slot` has been added;
   // true when the sum has settled.
-  const auto after_group = [&](int slot) UTRAPEZE_LANES_TARGET {
+  const auto after_group = [&](int slot) __attribute__((always_inline)) {
     ++summed;
     last_density = group_last[slot];
     return settled_after(summed * kGroup);
   };
-  const auto add_group = [&](int slot) UTRAPEZE_LANES_TARGET {
-    SumTicks<U, Sum> sum{trapezoids[slot], surface, before};
+  const auto add_group = [&](int slot) __attribute__((always_inline)) {
+    SumTicks<Ops, U, Sum> sum{trapezoids[slot], surface, before};
     sum.finish();
     surface = sum.surface;
     before = sum.before;
     return after_group(slot);
   };
-  const auto finish_group = [&](const ReducedLanes<U> &state, int slot) UTRAPEZE_LANES_TARGET {
+  const auto finish_group = [&](const ReducedLanes<Ops, U> &state, int slot)
+      __attribute__((always_inline)) {
     D f[U];
-    finish_lanes<U, Tiny, SmallK, FarOut>(state, f, none);
-    group_trapezoids<U>(f, eps, chain, trapezoids[slot]);
+    finish_lanes<Ops, U, Tiny, SmallK, FarOut>(state, f, none);
+    group_trapezoids<Ops, U>(f, eps, chain, trapezoids[slot]);
     group_last[slot] = chain;
   };
 
@@ -150,7 +160,7 @@ template <int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
   // them exact: with at least one full group, N*U*increment is exact, and so
   // is every sum that lands on an abscissa of the run.
   D x[U];
-  group_abscissae<U>(x0, run.increment, 0, x);
+  group_abscissae<Ops, U>(x0, run.increment, 0, x);
   const double group_width = static_cast<double>(kGroup) * run.increment;
   for (std::int64_t g = 0; g < groups + 3 && !settled; ++g) {
     const int r0 = static_cast<int>(g % 3); // reduction of group g
@@ -159,27 +169,27 @@ template <int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
     const int t3 = 1 - t2;                  // sum of group g-3
     if (g >= 3 && g < groups) {
       // Steady state.
-      SumTicks<U, Sum> sum{trapezoids[t3], surface, before};
-      reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced[r0], sum);
-      polynomial_lanes<U>(reduced[r0], sum);
+      SumTicks<Ops, U, Sum> sum{trapezoids[t3], surface, before};
+      reduce_lanes<Ops, U, Tiny, SmallK, FarOut>(x, reduced[r0], sum);
+      polynomial_lanes<Ops, U>(reduced[r0], sum);
 #pragma GCC unroll 16
       for (int u = 0; u < U; ++u) {
         x[u] = x[u] + group_width;
       }
       D f[U];
-      finish_lanes<U, Tiny, SmallK, FarOut>(reduced[r2], f, sum);
+      finish_lanes<Ops, U, Tiny, SmallK, FarOut>(reduced[r2], f, sum);
       sum.finish();
       surface = sum.surface;
       before = sum.before;
-      group_trapezoids<U>(f, eps, chain, trapezoids[t2]);
+      group_trapezoids<Ops, U>(f, eps, chain, trapezoids[t2]);
       group_last[t2] = chain;
       settled = after_group(t3);
       continue;
     }
     // Filling and draining the pipeline.
     if (g < groups) {
-      reduce_lanes<U, Tiny, SmallK, FarOut>(x, reduced[r0], none);
-      polynomial_lanes<U>(reduced[r0], none);
+      reduce_lanes<Ops, U, Tiny, SmallK, FarOut>(x, reduced[r0], none);
+      polynomial_lanes<Ops, U>(reduced[r0], none);
 #pragma GCC unroll 16
       for (int u = 0; u < U; ++u) {
         x[u] = x[u] + group_width;
@@ -200,8 +210,8 @@ template <int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
   if (!settled && done < run.steps) {
     D x[U];
     D f[U];
-    group_abscissae<U>(x0, run.increment, done, x);
-    density_lanes<U, Tiny, SmallK, FarOut>(x, f);
+    group_abscissae<Ops, U>(x0, run.increment, done, x);
+    density_lanes<Ops, U, Tiny, SmallK, FarOut>(x, f);
     const int count = static_cast<int>(run.steps - done);
     for (int i = 0; i < count; ++i) {
       before = surface;
@@ -220,23 +230,22 @@ template <int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
 
 // Chooses the selections the run's densities need, from the range of its
 // abscissae including the unused lanes past its end.
-template <int U, class Sum>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline bool walk_run(WalkState<Sum> &s,
-                                                                  ConstantRun run, double eps) {
-  const double last = s.x + static_cast<double>(run.steps + N * U) * run.increment;
+template <class Ops, int U, class Sum>
+[[gnu::always_inline]] inline bool walk_run(WalkState<Sum> &s, ConstantRun run, double eps) {
+  const double last = s.x + static_cast<double>(run.steps + kLanes<Ops> * U) * run.increment;
   return with_selections(
-      s.x, last,
-      [&]<bool Tiny, bool SmallK, bool FarOut>() UTRAPEZE_LANES_TARGET
-      __attribute__((always_inline)) { return walk_run<U, Tiny, SmallK, FarOut>(s, run, eps); });
+      s.x, last, [&]<bool Tiny, bool SmallK, bool FarOut>() __attribute__((always_inline)) {
+        return walk_run<Ops, U, Tiny, SmallK, FarOut>(s, run, eps);
+      });
 }
 
-template <int U, class Sum>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline Sum
-walk_steps_lanes(double x, double fx, Sum surface, double b, double eps) {
+template <class Ops, int U, class Sum>
+[[gnu::always_inline]] inline Sum walk_steps_lanes(double x, double fx, Sum surface, double b,
+                                                   double eps) {
   WalkState s{x, fx, surface};
   while (less(s.x, b) && less(s.x, kZeroDensityBound)) {
     const ConstantRun run = constant_run(s.x, b, eps);
-    if (run.steps < kShortestRun ? single_step(s, b, eps, true) : walk_run<U>(s, run, eps)) {
+    if (run.steps < kShortestRun ? single_step(s, b, eps, true) : walk_run<Ops, U>(s, run, eps)) {
       // Settled: the steps left change no sum, but some raise flags.
       raise_settled_flags(s.x, b, eps);
       break;
@@ -248,9 +257,11 @@ walk_steps_lanes(double x, double fx, Sum surface, double b, double eps) {
 // The densities of `count` finite abscissae, N*U at a time, each group with
 // the selections its magnitudes need, as the walk's runs choose them (for
 // the tests that compare the lanes with the scalar density).
-template <int U>
-[[gnu::always_inline]] UTRAPEZE_LANES_TARGET inline void lane_densities(const double *x, double *f,
-                                                                        std::int64_t count) {
+template <class Ops, int U>
+[[gnu::always_inline]] inline void lane_densities_of(const double *x, double *f,
+                                                     std::int64_t count) {
+  using D = LaneVector<Ops>;
+  constexpr int N = kLanes<Ops>;
   constexpr int kGroup = N * U;
   for (std::int64_t first = 0; first < count; first += kGroup) {
     const int filled = count - first < kGroup ? static_cast<int>(count - first) : kGroup;
@@ -266,40 +277,35 @@ template <int U>
       group[i / N][i % N] = a;
     }
     D densities[U];
-    with_selections(smallest, largest,
-                    [&]<bool Tiny, bool SmallK, bool FarOut>() UTRAPEZE_LANES_TARGET {
-                      density_lanes<U, Tiny, SmallK, FarOut>(group, densities);
-                      return true;
-                    });
+    with_selections(
+        smallest,
+        largest, [&]<bool Tiny, bool SmallK, bool FarOut>() __attribute__((always_inline)) {
+          density_lanes<Ops, U, Tiny, SmallK, FarOut>(group, densities);
+          return true;
+        });
     for (int i = 0; i < filled; ++i) {
       f[first + i] = densities[i / N][i % N];
     }
   }
 }
 
-} // namespace
+// The path's steps (walk_path_steps.h), with one sum or two, and its lane
+// densities (lane_densities.h), built for the operations' instruction set.
+template <class Ops, class Sum>
+Sum walk_steps(double x, double fx, Sum surface, double b, double eps) {
+  static_assert(LaneOps<Ops>, "an operations type of the lane walk (lane_ops.h)");
+  return Ops::run([&]() __attribute__((always_inline)) {
+    return walk_steps_lanes<Ops, Ops::kVectors>(x, fx, surface, b, eps);
+  });
+}
+
+template <class Ops> void lane_densities(const double *x, double *f, std::int64_t count) {
+  static_assert(LaneOps<Ops>, "an operations type of the lane walk (lane_ops.h)");
+  Ops::run([&]() __attribute__((always_inline)) {
+    lane_densities_of<Ops, Ops::kVectors>(x, f, count);
+  });
+}
+
+#pragma GCC diagnostic pop
+
 } // namespace utrapeze::lanes
-
-// The path's walk_steps_<name> (walk_path_steps.h), with one sum and with two, for the
-// instruction set and lane shape the including file has chosen.
-#define UTRAPEZE_LANE_PATH(name)                                                                   \
-  namespace utrapeze {                                                                             \
-  UTRAPEZE_LANES_TARGET double walk_steps_##name(double x, double fx, double surface, double b,    \
-                                                 double eps) {                                     \
-    return lanes::walk_steps_lanes<UTRAPEZE_LANES_VECTORS>(x, fx, surface, b, eps);                \
-  }                                                                                                \
-  UTRAPEZE_LANES_TARGET SumPair walk_steps_##name(double x, double fx, SumPair surface, double b,  \
-                                                  double eps) {                                    \
-    return lanes::walk_steps_lanes<UTRAPEZE_LANES_VECTORS>(x, fx, surface, b, eps);                \
-  }                                                                                                \
-  }
-
-// The path's lane_densities_<name> (lane_densities.h), in a file of its own so that
-// only the tests link it.
-#define UTRAPEZE_LANE_DENSITIES(name)                                                              \
-  namespace utrapeze {                                                                             \
-  UTRAPEZE_LANES_TARGET void lane_densities_##name(const double *x, double *f,                     \
-                                                   std::int64_t count) {                           \
-    lanes::lane_densities<UTRAPEZE_LANES_VECTORS>(x, f, count);                                    \
-  }                                                                                                \
-  }

@@ -1,9 +1,9 @@
 #include "core/scalar/deep_tail.h"
 
-#include "core/dispatch/walk.h"
 #include "core/scalar/deep_tail_bound.h"
 #include "core/scalar/deep_tail_flags.h"
 #include "core/scalar/density.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/signalling_compare.h"
 
 namespace utrapeze {

@@ -15,7 +15,7 @@
 // smaller, and then from x itself. The flags that the skipped stretch would
 // have raised are raised on their own (deep_tail_flags.h).
 
-#include "core/dispatch/walk_path_steps.h"
+#include "core/scalar/lane_steps.h"
 
 namespace utrapeze {
 

@@ -1,4 +1,5 @@
-#include "core/dispatch/walk_path_steps.h"
+#include "core/scalar/walk_scalar.h"
+
 #include "core/scalar/walk_step.h"
 
 namespace utrapeze {

@@ -13,8 +13,8 @@
 #include <limits>
 #include <xmmintrin.h>
 
-#include "core/dispatch/walk.h"
 #include "core/scalar/density.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/walk_step.h"
 #include "core/tables/walk_checkpoints.h"
 #include "floating_point/control_words.h"

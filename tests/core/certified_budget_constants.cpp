@@ -4,12 +4,9 @@
 #include <cstdio>
 
 #include "core/certified/certified_budget.h"
-#include "core/dispatch/walk.h"
+#include "core/certified/double_double.h" // the pair of ln 2 the anchors' exponential reduces by
 #include "core/scalar/density.h"
-// The pair of ln 2 that the anchors' exponential reduces by.
-#include "core/certified/lanes_avx2_certified.h"
-// After the lane target:
-#include "core/certified/double_double.h"
+#include "core/scalar/integration_step.h"
 
 namespace {
 

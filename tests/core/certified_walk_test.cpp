@@ -32,10 +32,15 @@ using test_paths::CertifiedPath;
 
 class CertifiedWalk : public testing::TestWithParam<CertifiedPath> {
 protected:
-  void SetUp() override { SKIP_UNLESS_THIS_CPU_RUNS_CERTIFIED(GetParam()); }
-  double walk(double a, double b, const CertifiedTuning &tuning = {}) const {
-    return GetParam().steps(a, utrapeze::density(a), 0.0, b, kEpsilon, tuning);
+  void SetUp() override {
+    certified_ = GetParam();
+    TAKE_CERTIFIED_FORM_OR_SKIP(certified_);
   }
+  double walk(double a, double b, const CertifiedTuning &tuning = {}) const {
+    return certified_.steps(a, utrapeze::density(a), 0.0, b, kEpsilon, tuning);
+  }
+  // The path's form this CPU runs: the path or its emulated form.
+  CertifiedPath certified_{};
 };
 
 // Walks from the start of the range, its binade edges and the hand-over
@@ -77,7 +82,7 @@ TEST_P(CertifiedWalk, MatchesThePlainWalkWithItsFlags) {
       return utrapeze::fnorm_with(utrapeze::WalkPath::kPlainScalar, q);
     });
     const auto got = oracles::under_mxcsr_with_flags(
-        floating_point::kProbeMxcsr, [&] { return utrapeze::fnorm_with(GetParam().path, q); });
+        floating_point::kProbeMxcsr, [&] { return utrapeze::fnorm_with(certified_.path, q); });
     EXPECT_EQ(bits_of(got.result), bits_of(want.result)) << "q = " << q;
     EXPECT_EQ(got.flags, want.flags) << "q = " << q;
   }

@@ -68,12 +68,17 @@ def frame_of(instructions):
             return pushes, probed
         elif mnemonic == "sub" and immediate and immediate.group(2) == "rsp":
             return pushes, int(immediate.group(1), 16)
+        elif mnemonic == "add" and immediate and immediate.group(2) == "rsp" and \
+                int(immediate.group(1), 16) >= 1 << 63:
+            return pushes, (1 << 64) - int(immediate.group(1), 16)  # add -128: a shorter sub
         else:
             return None
     return None
 
 
-# Every walk path's steps routine in the library (the core's walk_steps_<name>).
+# Every walk path's steps routine in the library (the core's walk_steps_<name>),
+# and the routines it calls: the lane code, built for the path's instruction
+# set in its operations' run.
 symbols = subprocess.run([nm, dll], check=True, capture_output=True, text=True).stdout
 walks = sorted(set(re.findall(r"\b(_ZN8utrapeze\d+walk_steps_\w+Eddddd)\b", symbols)))
 check(len(walks) >= 4, "the walk paths' steps routines are in Normlib.dll", ", ".join(walks))
@@ -83,16 +88,25 @@ for symbol in walks:
     instructions = instructions_of(symbol)
     # The walk and the routines it calls out of line (parts of the lane code
     # that GCC did not inline, the run finder), apart from the stack probe.
-    callees = sorted({m.group(1) for mnemonic, operands in instructions if mnemonic == "call"
-                      for m in [CALL.search(operands)] if m and "chkstk" not in m.group(1)})
+    # Followed call by call: a certified walk calls its tuned steps, which
+    # call the run routine.
+    callees, pending = [], [instructions]
+    while pending:
+        for name in sorted({m.group(1) for mnemonic, operands in pending.pop() if mnemonic == "call"
+                            for m in [CALL.search(operands)] if m and "chkstk" not in m.group(1)}):
+            if name != symbol and name not in callees:
+                callees.append(name)
+                pending.append(instructions_of(name))
     for routine in [symbol] + callees:
         frame = frame_operations(instructions if routine == symbol else instructions_of(routine))
         aligned = [f"{m} {o}" for m, o in frame if ALIGNED_MOVE.match(m)]
         check(not aligned, f"{routine}: no aligned vector move to or from its frame",
               "; ".join(aligned[:5]))
-    for register in wide_moves:
-        wide_moves[register] += sum(1 for m, o in frame_operations(instructions)
-                                    if m.startswith("vmov") and f"%{register}" in o)
+        # The lane code itself lies in the run routine of its operations
+        # type (core/lanes/lane_ops.h), which the walk calls.
+        for register in wide_moves:
+            wide_moves[register] += sum(1 for m, o in frame if m.startswith("vmov")
+                                        and f"%{register}" in o)
 
 # The walks' stack frames, one sum and two sums, as the prologues reserve them.
 # With the tuned walks that some paths' walks call with their settings.

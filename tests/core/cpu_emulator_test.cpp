@@ -47,11 +47,15 @@ TEST(CpuEmulator, DetectsThePathsOfTheModelsFeaturesAndTakesTheFastest) {
     EXPECT_TRUE(known) << "unknown feature " << word;
   }
   std::vector<std::string> expected;
+  std::string fastest; // the last allowed path the walk may choose (not a test path)
   for (int p = 0; p < utrapeze::kWalkPathCount; ++p) {
     const auto path = static_cast<WalkPath>(p);
     const bool allowed = (utrapeze::walk_path_needs(path) & ~features) == 0;
     if (allowed) {
       expected.push_back(utrapeze::walk_path_name(path));
+      if (!utrapeze::test_path(path)) {
+        fastest = utrapeze::walk_path_name(path);
+      }
     }
     EXPECT_EQ(utrapeze::cpu_runs(path), allowed) << utrapeze::walk_path_name(path);
   }
@@ -64,7 +68,7 @@ TEST(CpuEmulator, DetectsThePathsOfTheModelsFeaturesAndTakesTheFastest) {
   _mm_setcsr(floating_point::kMxcsrPowerOn);
   const WalkPath preferred = utrapeze::preferred_walk_path();
   _mm_setcsr(saved);
-  EXPECT_EQ(utrapeze::walk_path_name(preferred), expected.back()) << "features: " << listed;
+  EXPECT_EQ(utrapeze::walk_path_name(preferred), fastest) << "features: " << listed;
 }
 
 } // namespace

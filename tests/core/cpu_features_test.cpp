@@ -38,7 +38,7 @@ std::string names_of(const utrapeze::WalkPathList &paths) {
 struct CpuKind {
   const char *what;
   CpuIdValues values; // leaf 1 ECX, leaf 1 EDX, leaf 7 EBX, XCR0
-  const char *paths;  // the paths it must get, in order
+  const char *paths;  // the paths it must get, in order (the test paths last)
 };
 
 constexpr std::uint32_t kAvxOn = kOsxsave | kAvx;
@@ -49,20 +49,23 @@ constexpr std::uint32_t kAvx512All = kAvx512F | kAvx512dq;
 const CpuKind kCpuKinds[] = {
     {"SSE2 only", {0, kSse2, 0, 0}, "plain sse2"},
     {"AVX without AVX2", {kAvxOn, kSse2, 0, kXcr0Avx}, "plain sse2"},
-    {"AVX2 with FMA", {kAvxFma, kSse2, kAvx2, kXcr0Avx}, "plain sse2 avx2 avx2_certified"},
+    {"AVX2 with FMA",
+     {kAvxFma, kSse2, kAvx2, kXcr0Avx},
+     "plain sse2 avx2 avx2_certified avx512_emulated avx512_certified_emulated"},
     {"AVX2 without FMA", {kAvxOn, kSse2, kAvx2, kXcr0Avx}, "plain sse2 avx2"},
     {"AVX-512F, no AVX512DQ",
      {kAvxFma, kSse2, kAvx512F, kXcr0Avx512},
-     "plain sse2 avx2 avx2_certified avx512"},
+     "plain sse2 avx2 avx2_certified avx512 avx512_emulated avx512_certified_emulated"},
     {"AVX-512F and AVX512DQ",
      {kAvxFma, kSse2, kAvx512All, kXcr0Avx512},
-     "plain sse2 avx2 avx2_certified avx512 avx512_certified"},
+     "plain sse2 avx2 avx2_certified avx512 avx512_certified avx512_emulated "
+     "avx512_certified_emulated"},
     {"AVX-512, no ZMM state saved",
      {kAvxFma, kSse2, kAvx512All, kXcr0Avx},
-     "plain sse2 avx2 avx2_certified"},
+     "plain sse2 avx2 avx2_certified avx512_emulated avx512_certified_emulated"},
     {"AVX-512, no ZMM16-31 state",
      {kAvxFma, kSse2, kAvx512All, kXcr0NoZmm16},
-     "plain sse2 avx2 avx2_certified"},
+     "plain sse2 avx2 avx2_certified avx512_emulated avx512_certified_emulated"},
     {"AVX off: XCR0 bit 2 clear", {kAvxFma, kSse2, kAvx512All, kXcr0Sse}, "plain sse2"},
     {"AVX off: OSXSAVE clear", {kAvx | kFma, kSse2, kAvx512All, kXcr0Avx512}, "plain sse2"},
 };

@@ -104,8 +104,8 @@ std::vector<double> abscissae() {
 class LaneDensities : public testing::TestWithParam<WalkPath> {};
 
 TEST_P(LaneDensities, MatchTheScalarDensityBitForBit) {
-  const WalkPath path = GetParam();
-  SKIP_UNLESS_THIS_CPU_RUNS(path);
+  WalkPath path = GetParam();
+  TAKE_FORM_OR_SKIP(path);
   const std::vector<double> x = abscissae();
   std::vector<double> f(x.size());
   const unsigned saved = _mm_getcsr();

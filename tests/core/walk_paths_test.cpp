@@ -50,8 +50,8 @@ void expect_every_path_matches(double q) {
 class WalkPathOnThisCpu : public testing::TestWithParam<WalkPath> {};
 
 TEST_P(WalkPathOnThisCpu, MatchesThePlainWalk) {
-  const WalkPath path = GetParam();
-  SKIP_UNLESS_THIS_CPU_RUNS(path);
+  WalkPath path = GetParam();
+  TAKE_FORM_OR_SKIP(path);
   const unsigned saved = _mm_getcsr();
   for (double q : {-5.0, -2.0, -0.3, 1.0, 5.0, 7.2}) {
     const double expected = reference::fnorm(q);

@@ -27,11 +27,15 @@ DW_AT_PRODUCER = dwarf_attribute("DW_AT_producer")
 
 # Per image file: the source patterns of the units that carry line
 # information, and the bodies that are compiled unoptimised.
+# The core's units include those the build makes from the walk-path list,
+# named as the source prefix map names the build tree ("build/..." inside
+# or outside the source tree).
+CORE = ["core/*", "build*/core/paths/*"]
 EXPECTED = {
-    "Quadprobe.exe": (["quadprobe/quadprobe.cpp", "core/*"], ["quadprobe/quadprobe.cpp"]),
+    "Quadprobe.exe": (["quadprobe/quadprobe.cpp", *CORE], ["quadprobe/quadprobe.cpp"]),
     "Libprobe.exe": (["libprobe/libprobe.cpp"], ["libprobe/libprobe.cpp"]),
-    "Normlib.dll": (["core/*"], []),
-    "failure_probe_layer.exe": (["tests/failure/win32/failure_probe.cpp", "core/*"], []),
+    "Normlib.dll": (CORE, []),
+    "failure_probe_layer.exe": (["tests/failure/win32/failure_probe.cpp", *CORE], []),
     "failure_probe_plain.exe": (["tests/failure/win32/failure_probe.cpp"], []),
 }
 
@@ -39,9 +43,10 @@ OBJECT_IN_ARCHIVE = re.compile(r"^(?P<archive>\S+\.a)\((?P<member>[^()]+\.obj)\)
 OBJECT_OF_TARGET = re.compile(r"^(?P<folder>\S*?)/?CMakeFiles/[^/]+\.dir/(?P<source>\S+)\.obj$")
 
 
-def source_of(object_name, source_dir):
-    """The project source (relative to source_dir) that a linked object of
-    the build tree was compiled from."""
+def source_of(object_name, source_dir, build_dir):
+    """The project source (relative to source_dir, or for a source the build
+    made, as the source prefix map names the build tree) that a linked object
+    of the build tree was compiled from."""
     m = OBJECT_OF_TARGET.match(object_name)
     if m:
         return os.path.normpath(os.path.join(m.group("folder"), m.group("source")))
@@ -50,12 +55,18 @@ def source_of(object_name, source_dir):
     folder = os.path.dirname(m.group("archive"))
     source_name = m.group("member")[: -len(".obj")]
     hits = sorted(p.relative_to(source_dir).as_posix()
-                  for p in (source_dir / folder).rglob(source_name))
+                  for p in (source_dir / folder).rglob(source_name)
+                  if build_dir not in p.resolve().parents)
+    if not hits:
+        for p in (build_dir / folder).rglob(source_name):
+            inside = source_dir in build_dir.parents
+            hits.append(p.resolve().relative_to(source_dir).as_posix() if inside
+                        else "build/" + p.resolve().relative_to(build_dir).as_posix())
     assert len(hits) == 1, f"{object_name}: sources {hits}"
     return hits[0]
 
 
-def linked_units(map_path, source_dir):
+def linked_units(map_path, source_dir, build_dir):
     """(project sources, other objects) that the linker map names."""
     text = pathlib.Path(map_path).read_text(encoding="latin-1")
     objects = set(re.findall(r"(?<![\w./-])(\S+\.(?:obj|o)\)?)(?=\s|$)", text, re.M))
@@ -66,7 +77,7 @@ def linked_units(map_path, source_dir):
         if name.startswith("/") or not name.rstrip(")").endswith(".obj"):
             foreign.add(name)
         else:
-            project.add(source_of(name, source_dir))
+            project.add(source_of(name, source_dir, build_dir))
     return project, foreign
 
 
@@ -85,8 +96,9 @@ def line_units(objdump, image):
 
 
 def main():
-    objdump, source_dir, *pairs = sys.argv[1:]
+    objdump, source_dir, build_dir, *pairs = sys.argv[1:]
     source_dir = pathlib.Path(source_dir).resolve()
+    build_dir = pathlib.Path(build_dir).resolve()
     assert pairs, "no images given"
     seen = set()
     for pair in pairs:
@@ -94,7 +106,7 @@ def main():
         name = os.path.basename(image)
         seen.add(name)
         traced, unoptimised = EXPECTED[name]
-        project, foreign = linked_units(map_path, source_dir)
+        project, foreign = linked_units(map_path, source_dir, build_dir)
         units = line_units(objdump, image)
         want = sorted(u for u in project if any(fnmatch.fnmatch(u, p) for p in traced))
         have = sorted(u for u, (lines, _) in units.items() if lines)

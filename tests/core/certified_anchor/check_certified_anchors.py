@@ -14,7 +14,7 @@ import sys
 import mpmath
 
 mpmath.mp.prec = 300
-program, header = sys.argv[1:3]
+program, header, path = sys.argv[1:4]
 
 text = open(header).read()
 bound = float.fromhex(re.search(r"kAnchorError = (0x[0-9a-fp.+-]+);", text).group(1))
@@ -22,9 +22,9 @@ factor = 0.3989422804014327  # kDensityFactor
 inverse_ulp = 2.0**55  # 1/u for a sum in [2^-3, 2^-2)
 scale = (1e-05 * 0.5) * inverse_ulp  # C
 
-run = subprocess.run([program, float.hex(inverse_ulp)], capture_output=True, text=True)
+run = subprocess.run([program, path, float.hex(inverse_ulp)], capture_output=True, text=True)
 if run.returncode == 77:
-    print("skipped: this CPU lacks the eight-lane certified path")
+    print(f"skipped: this CPU lacks the instructions of {path}")
     sys.exit(77)
 if run.returncode != 0:
     sys.exit(f"anchor_values failed with status {run.returncode}")

@@ -97,8 +97,8 @@ const Case kCases[] = {
 class CertifiedCounts : public testing::TestWithParam<CertifiedPath> {};
 
 TEST_P(CertifiedCounts, EachBranchTakenWithThePlainWalksBits) {
-  const CertifiedPath &path = GetParam();
-  SKIP_UNLESS_THIS_CPU_RUNS_CERTIFIED(path);
+  CertifiedPath path = GetParam();
+  TAKE_CERTIFIED_FORM_OR_SKIP(path);
   for (const Case &c : kCases) {
     utrapeze::reset_walk_counts();
     const double sum =
@@ -119,8 +119,8 @@ TEST_P(CertifiedCounts, EachBranchTakenWithThePlainWalksBits) {
 // take the certified steps once both lie in one binade, and exact blocks
 // before that; FNORM keeps the plain walk's bits.
 TEST_P(CertifiedCounts, LateStartsTwoSumsOnceInOneBinade) {
-  const CertifiedPath &path = GetParam();
-  SKIP_UNLESS_THIS_CPU_RUNS_CERTIFIED(path);
+  CertifiedPath path = GetParam();
+  TAKE_CERTIFIED_FORM_OR_SKIP(path);
   for (double q : {-9.75, -12.0, -20.0}) {
     utrapeze::reset_walk_counts();
     EXPECT_EQ(bits_of(utrapeze::fnorm_with(path.path, q)), bits_of(reference::fnorm(q)))

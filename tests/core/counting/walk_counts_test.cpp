@@ -23,8 +23,8 @@ class WalkCountsOnThisCpu : public testing::TestWithParam<WalkPath> {};
 // Walks whose sums never settle, so that no path ends early: every path
 // counts every step.
 TEST_P(WalkCountsOnThisCpu, EveryStepOfAWalkThatCannotEndEarly) {
-  const WalkPath path = GetParam();
-  SKIP_UNLESS_THIS_CPU_RUNS(path);
+  WalkPath path = GetParam();
+  TAKE_FORM_OR_SKIP(path);
   struct Walk {
     double a, b;
   };
@@ -41,8 +41,8 @@ TEST_P(WalkCountsOnThisCpu, EveryStepOfAWalkThatCannotEndEarly) {
 // q, and a lane path at most one checkpoint interval, also past the table's
 // end, where its sum has settled.
 TEST_P(WalkCountsOnThisCpu, FromTheCheckpoints) {
-  const WalkPath path = GetParam();
-  SKIP_UNLESS_THIS_CPU_RUNS(path);
+  WalkPath path = GetParam();
+  TAKE_FORM_OR_SKIP(path);
   for (double q : {1e-6, 0.3, 1.0, 2.5, 5.0, 7.3, 20.0}) {
     utrapeze::reset_walk_counts();
     utrapeze::fnorm_from_checkpoints_with(path, q);

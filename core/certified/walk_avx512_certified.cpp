@@ -1,6 +1,0 @@
-// The avx512_certified path's walk and lane densities.
-#include "core/certified/lanes_avx512_certified.h"
-// After the path's lane shape:
-#include "core/certified/certified_lanes.h"
-
-UTRAPEZE_CERTIFIED_PATH(avx512_certified, avx512)

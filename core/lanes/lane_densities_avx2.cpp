@@ -1,6 +1,0 @@
-// The avx2 path's lane densities, for the tests.
-#include "core/lanes/lanes_avx2.h"
-// After the path's lane shape:
-#include "core/lanes/walk_lanes.h"
-
-UTRAPEZE_LANE_DENSITIES(avx2)
