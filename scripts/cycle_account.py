@@ -12,8 +12,7 @@ there); where this CPU runs the path, the loop's instructions replayed on
 it (in add-chain steps a group); and where perf can sample it, where a
 call's time goes on this CPU (perf's cpu-clock samples of walk_bench's
 fnorm row at q = -9.5, as shares of the call's samples: the group loop, the
-anchors' loop, the rest of the kernel, the exact lane walk, the anchors'
-exponentials, the exact groups, the rest).
+anchors' loop, the rest of the kernel, the exact lane walk, the rest).
 
 Usage: scripts/cycle_account.py OUTPUT.json
 """
@@ -34,12 +33,12 @@ BENCH = os.path.join(BUILD, "bench", "walk_bench")
 MCA = shutil.which("llvm-mca")
 PERF = shutil.which("perf")
 
-# path: (kernel file, vectors a group, lanes, exact lane walk, CPU models).
-# LLVM 14's models; it has none of Zen 4 or Zen 5.
+# path: (kernel file, vectors a group, lanes, its operations type, the exact
+# lane walk's, CPU models). LLVM 14's models; it has none of Zen 4 or Zen 5.
 PATHS = {
-    "avx512_certified": ("core/certified/walk_avx512_certified.cpp", 4, 8, "avx512",
-                         ["icelake-server", "sapphirerapids", "skylake-avx512"]),
-    "avx2_certified": ("core/certified/walk_avx2_certified.cpp", 8, 4, "avx2",
+    "avx512_certified": ("core/paths/walk_avx512_certified.cpp", 4, 8, "Avx512DqOps",
+                         "Avx512Ops", ["icelake-server", "sapphirerapids", "skylake-avx512"]),
+    "avx2_certified": ("core/paths/walk_avx2_certified.cpp", 8, 4, "Avx2FmaOps", "Avx2Ops",
                        ["znver3", "haswell", "skylake"]),
 }
 TARGETS = {"avx512_certified": "avx512f,avx512dq", "avx2_certified": "avx2,fma"}
@@ -217,97 +216,103 @@ def replayed(body, target, wide):
         return float(run.stdout) if run.returncode == 0 else None
 
 
-def symbol_shares(data, path, exact):
-    run = subprocess.run([PERF, "report", "-i", data, "--stdio", "--sort", "symbol"],
-                         capture_output=True, text=True)
-    shares = collections.OrderedDict(
-        [("kernel", 0.0), ("exact lane walk", 0.0), ("anchor exponentials", 0.0),
-         ("exact groups", 0.0), ("other", 0.0)])
-    for line in run.stdout.splitlines():
-        m = re.match(r"^\s+([\d.]+)%\s+\[\.\]\s+(.*)$", line)
-        if not m:
-            continue
-        share, symbol = float(m.group(1)), m.group(2)
-        if f"walk_steps_{path}_tuned" in symbol:
-            shares["kernel"] += share
-        elif re.search(rf"walk_steps_{exact}\b", symbol) or "walk_steps_lanes" in symbol:
-            shares["exact lane walk"] += share
-        elif "exp_double_double" in symbol:
-            shares["anchor exponentials"] += share
-        elif "exact_group_m" in symbol:
-            shares["exact groups"] += share
-        elif re.search(r"register_|reference::|benchmark::|^_dl_|^__", symbol):
-            continue  # the benchmark's own set-up, not the call
-        else:
-            shares["other"] += share
-    total = sum(shares.values())
-    return collections.OrderedDict((k, 100.0 * v / total) for k, v in shares.items())
-
-
 SCALAR_FUSED = re.compile(r"^vfn?m(add|sub)\d+sd$")
 SCALAR_ADD = re.compile(r"^v(add|sub)sd$")
 
 
-def loop_shares(data, path, vectors):
-    """The shares of the kernel's samples inside its group loop and inside
-    the loop of its anchors (the smallest loop with a few scalar fmas and
-    many scalar additions, the double-double products, and no rounding to
-    integers), from perf annotate's per-instruction shares of the kernel's
-    own function."""
-    symbol = f"utrapeze::walk_steps_{path}_tuned"
-    run = subprocess.run([PERF, "annotate", "-i", data, "--stdio", "-s", symbol],
-                         capture_output=True, text=True)
-    rows = []
-    for line in run.stdout.splitlines():
-        m = re.match(r"^\s*([\d.]+)\s*:\s*([0-9a-f]+):\s*(\S+)\s*(.*)$", line)
-        if m:
-            rows.append((float(m.group(1)), int(m.group(2), 16), m.group(3), m.group(4)))
+def loops(instructions, vectors):
+    """The group loop and the anchors' loop of the kernel's instructions
+    [(offset, mnemonic)]: the smallest loops (a backward branch and its
+    target) holding a group's roundings and its approximation's fmas, and
+    holding the double-double products of the anchors (five scalar fmas or
+    more, twenty scalar additions or more, no rounding of vectors)."""
     group, anchors = None, None
-    for _, address, mnemonic, operands in rows:
-        target = re.match(r"^([0-9a-f]+)\b", operands)
-        if not mnemonic.startswith("j") or not target or int(target.group(1), 16) >= address:
+    for i, (offset, mnemonic, target) in enumerate(instructions):
+        if target is None or target >= offset:
             continue
-        start = int(target.group(1), 16)
-        body = [r for r in rows if start <= r[1] <= address]
-        roundings = sum(1 for r in body if ROUNDING.match(r[2]))
-        fused = sum(1 for r in body if FUSED.match(r[2]))
+        body = [r for r in instructions if target <= r[0] <= offset]
+        roundings = sum(1 for r in body if ROUNDING.match(r[1]))
+        fused = sum(1 for r in body if FUSED.match(r[1]))
         if roundings >= vectors and fused >= 6 * vectors:
-            if group is None or len(body) < len(group):
-                group = body
-        scalar_fused = sum(1 for r in body if SCALAR_FUSED.match(r[2]))
-        scalar_adds = sum(1 for r in body if SCALAR_ADD.match(r[2]))
-        if roundings == 0 and scalar_fused >= 4 and scalar_adds >= 20:
-            if anchors is None or len(body) < len(anchors):
-                anchors = body
-    total = sum(r[0] for r in rows)
-    if not total:
-        return None, None
-    return tuple(None if body is None else 100.0 * sum(r[0] for r in body) / total
-                 for body in (group, anchors))
+            if group is None or len(body) < len(group[2]):
+                group = (target, offset, body)
+        scalar_fused = sum(1 for r in body if SCALAR_FUSED.match(r[1]))
+        scalar_adds = sum(1 for r in body if SCALAR_ADD.match(r[1]))
+        if roundings == 0 and scalar_fused >= 5 and scalar_adds >= 20:
+            if anchors is None or len(body) < len(anchors[2]):
+                anchors = (target, offset, body)
+    return group, anchors
 
 
-def profile(path, vectors, exact):
-    if PERF is None or not os.path.exists(BENCH):
+def disassembly(binary, symbol, start):
+    """[(offset in the symbol, mnemonic, branch target offset or None)]."""
+    run = subprocess.run(["objdump", "-d", "--no-show-raw-insn", f"--disassemble={symbol}",
+                          binary], capture_output=True, text=True, check=True)
+    instructions = []
+    for line in run.stdout.splitlines():
+        m = re.match(r"^\s+([0-9a-f]+):\s+(\S+)\s*(.*)$", line)
+        if not m:
+            continue
+        address, mnemonic, operands = int(m.group(1), 16), m.group(2), m.group(3)
+        target = re.match(r"^([0-9a-f]+) <", operands) if mnemonic.startswith("j") else None
+        instructions.append((address - start, mnemonic,
+                             int(target.group(1), 16) - start if target else None))
+    return instructions
+
+
+def profile(path, vectors, ops, exact_ops):
+    """Where a call of fnorm(-9.5) on the path goes, as shares of the call's
+    samples (the benchmark's own set-up left out): the group loop, the
+    anchors' loop, the rest of the kernel (block set-up and bookkeeping,
+    exact groups, the anchors' exponentials, all inlined into it), the exact
+    lane walk, the rest."""
+    if PERF is None or shutil.which("objdump") is None or not os.path.exists(BENCH):
         return None
     with tempfile.TemporaryDirectory() as work:
         data = os.path.join(work, "perf.data")
         run = subprocess.run([PERF, "record", "-q", "-e", "cpu-clock", "-F", "20000", "-o", data,
                               BENCH, f"--benchmark_filter=^fnorm/{path}/q=-9.5$",
                               "--benchmark_min_time=2"], capture_output=True, text=True)
-        if run.returncode != 0 or "Failed to match" in run.stderr + run.stdout:
+        if run.returncode != 0:
             return None
-        shares = symbol_shares(data, path, exact)
-        if shares["kernel"] == 0.0:
-            return None
-        group, anchors = loop_shares(data, path, vectors)
-        return {"symbols": shares, "loop_of_kernel": group, "anchors_of_kernel": anchors}
+        script = subprocess.run([PERF, "script", "-i", data, "-F", "ip,sym,symoff",
+                                 "--no-demangle"], capture_output=True, text=True)
+    samples = collections.Counter()
+    for line in script.stdout.splitlines():
+        m = re.match(r"^\s*[0-9a-f]+\s+(\S+)\+0x([0-9a-f]+)$", line)
+        if m:
+            samples[(m.group(1), int(m.group(2), 16))] += 1
+    kernel = next((s for s, _ in samples if f"{len(ops)}{ops}3run" in s
+                   and "walk_steps_certified" in s and "SumPair" not in s), None)
+    if kernel is None:
+        return None
+    symbols = subprocess.run(["nm", BENCH], capture_output=True, text=True).stdout
+    start = next(int(line.split()[0], 16) for line in symbols.splitlines()
+                 if line.endswith(" " + kernel))
+    group, anchors = loops(disassembly(BENCH, kernel, start), vectors)
+    shares = collections.OrderedDict((k, 0) for k in (
+        "group loop", "anchors' loop", "rest of the kernel", "exact lane walk", "other"))
+    for (symbol, offset), count in samples.items():
+        if symbol == kernel:
+            if group and group[0] <= offset <= group[1]:
+                shares["group loop"] += count
+            elif anchors and anchors[0] <= offset <= anchors[1]:
+                shares["anchors' loop"] += count
+            else:
+                shares["rest of the kernel"] += count
+        elif f"{len(exact_ops)}{exact_ops}3run" in symbol and "walk_steps" in symbol:
+            shares["exact lane walk"] += count
+        elif symbol.startswith("_ZN8utrapeze") and "density_sweep" not in symbol:
+            shares["other"] += count
+    total = sum(shares.values())
+    return collections.OrderedDict((k, 100.0 * v / total) for k, v in shares.items())
 
 
 def main():
     if len(sys.argv) != 2:
         raise SystemExit(__doc__)
     account = {"mca": MCA is not None, "paths": {}}
-    for path, (source, vectors, lanes, exact, cpus) in PATHS.items():
+    for path, (source, vectors, lanes, ops, exact_ops, cpus) in PATHS.items():
         body = group_loop(assembly(source), vectors)
         entry = {"steps_a_group": vectors * lanes, "instructions": kinds(body), "cpus": {}}
         if runs_here(path):
@@ -318,7 +323,7 @@ def main():
                 if result:
                     entry["cpus"][cpu] = {"cycles": result[0], "throughput": result[1],
                                           "add_latency": add_latency(cpu)}
-        entry["profile"] = profile(path, vectors, exact)
+        entry["profile"] = profile(path, vectors, ops, exact_ops)
         account["paths"][path] = entry
     with open(sys.argv[1], "w", encoding="utf-8") as f:
         json.dump(account, f, indent=1)

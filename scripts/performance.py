@@ -387,13 +387,16 @@ def account_tables(account, native, wine):
     for path, entry in account["paths"].items():
         lines.append(f"| {path} | {entry['steps_a_group']} | "
                      + " | ".join(str(entry["instructions"][k]) for k in kinds) + " |")
-    parts = ["group loop", "anchors' products", "rest of the kernel", "exact lane walk",
-             "anchors' exponentials", "exact groups' densities", "other"]
+    parts = ["group loop", "anchors' loop", "rest of the kernel", "exact lane walk", "other"]
     lines += ["", f"Where a call of fnorm(−9.5) goes on this machine ({cpu_name}): perf's "
-              "cpu-clock samples of walk_bench's fnorm row on the path, as shares of the "
-              "call's samples, and as cycles a step: the share times the call's cycles a "
-              "step (its median ratio to the add chain at q = −9.5 over the native runs, "
-              f"times the addition's {latency} cycles)." if latency else
+              "cpu-clock samples of walk_bench's fnorm row on the path, the benchmark's own "
+              "set-up left out, as shares of the call's samples, and as cycles a step: the "
+              "share times the call's cycles a step (its median ratio to the add chain at "
+              f"q = −9.5 over the native runs, times the addition's {latency} cycles). The "
+              "rest of the kernel is the block set-up and bookkeeping, the exact groups and "
+              "the anchors' exponentials, all inlined into it; the exact lane walk takes the "
+              "exact start, the rest of a block after a tie or a crossing of the sum's "
+              "binade, the ends of runs and the stretch near 0." if latency else
               "", "", "| path | cycles a step (all) | " + " | ".join(parts) + " |",
               "|---|---:|" + "---:|" * len(parts)]
     for path, entry in account["paths"].items():
@@ -402,13 +405,7 @@ def account_tables(account, native, wine):
         if not profile or ratio is None or latency is None:
             lines.append(f"| {path} | not measured here |" + " |" * len(parts))
             continue
-        symbols = profile["symbols"]
-        loop = (profile["loop_of_kernel"] or 0.0) / 100.0
-        anchors = (profile.get("anchors_of_kernel") or 0.0) / 100.0
-        shares = [symbols["kernel"] * loop, symbols["kernel"] * anchors,
-                  symbols["kernel"] * (1 - loop - anchors),
-                  symbols["exact lane walk"], symbols["anchor exponentials"],
-                  symbols["exact groups"], symbols["other"]]
+        shares = [profile[part] for part in parts]
         total = ratio * latency
         lines.append(f"| {path} | {total:.2f} | "
                      + " | ".join(f"{s:.1f} % ({total * s / 100:.2f})" for s in shares) + " |")
