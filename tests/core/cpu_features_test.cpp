@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/dispatch/cpu_features.h"
+#include "tests/core/compiler_cpu_features.h"
 
 namespace {
 
@@ -122,12 +123,7 @@ TEST(CpuDetection, ThisMachineGetsTheDetectedPaths) {
   const CpuIdValues values = utrapeze::this_cpu_id_values();
   EXPECT_EQ(names_of(utrapeze::walk_paths_for(values)), names_of(utrapeze::cpu_walk_paths()));
   using namespace utrapeze;
-  __builtin_cpu_init();
-  const unsigned compiler_features = (__builtin_cpu_supports("sse2") ? kCpuSse2 : 0u) |
-                                     (__builtin_cpu_supports("avx2") ? kCpuAvx2 : 0u) |
-                                     (__builtin_cpu_supports("fma") ? kCpuFma : 0u) |
-                                     (__builtin_cpu_supports("avx512f") ? kCpuAvx512f : 0u) |
-                                     (__builtin_cpu_supports("avx512dq") ? kCpuAvx512dq : 0u);
+  const unsigned compiler_features = core_tests::compiler_cpu_features();
   EXPECT_EQ(cpu_features_of(values), compiler_features)
       << std::hex << "leaf 1 ECX " << values.leaf1_ecx << ", EDX " << values.leaf1_edx
       << ", leaf 7 EBX " << values.leaf7_ebx << ", XCR0 " << values.xcr0;

@@ -42,6 +42,7 @@
 #include "oracles/exp_reference.h"
 #include "oracles/reference_walk.h"
 #include "oracles/walk_with.h"
+#include "tests/core/compiler_cpu_features.h"
 
 namespace {
 
@@ -69,12 +70,7 @@ void print_features(const char *what, unsigned features) {
 // the paths kept at start-up against those of the values read now.
 int detection_mismatches() {
   using namespace utrapeze;
-  __builtin_cpu_init();
-  const unsigned compiler_features = (__builtin_cpu_supports("sse2") ? kCpuSse2 : 0u) |
-                                     (__builtin_cpu_supports("avx2") ? kCpuAvx2 : 0u) |
-                                     (__builtin_cpu_supports("fma") ? kCpuFma : 0u) |
-                                     (__builtin_cpu_supports("avx512f") ? kCpuAvx512f : 0u) |
-                                     (__builtin_cpu_supports("avx512dq") ? kCpuAvx512dq : 0u);
+  const unsigned compiler_features = core_tests::compiler_cpu_features();
   const CpuIdValues values = this_cpu_id_values();
   const unsigned detected = cpu_features_of(values);
   int mismatches = 0;
