@@ -445,10 +445,10 @@ walk_steps_certified_of(double x, double fx, Sum surface, double b, double eps,
     fx = density(x);
   };
   while (less(x, stop)) {
-    const ConstantRun run = constant_run(x, b, eps);
+    const ConstantRun run = constant_run(x, b);
     if (run.steps == 0) {
       WalkState one{x, fx, s};
-      single_step(one, b, eps, false);
+      single_step(one, b, false);
       x = one.x;
       fx = one.fx;
       s = one.surface;

@@ -2,6 +2,7 @@
 
 #include "core/scalar/binade.h"
 #include "core/scalar/density.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/signalling_compare.h"
 
 namespace utrapeze {
@@ -26,13 +27,14 @@ std::uint64_t whole_steps(double distance, double increment) {
 
 } // namespace
 
-ConstantRun constant_run(double x, double b, double eps) {
+ConstantRun constant_run(double x, double b) {
   constexpr ConstantRun kNone{0.0, 0};
   const binade::Magnitude m = binade::magnitude_of(x);
   if (m.exponent_field <= 52 || m.exponent_field >= 0x7FF) {
     return kNone; // zero, tiny or subnormal abscissae: single steps
   }
-  const binade::StepInUlps step = binade::step_in_ulps(binade::magnitude_of(eps), m.exponent_field);
+  const binade::StepInUlps step =
+      binade::step_in_ulps(binade::magnitude_of(kIntegrationStep), m.exponent_field);
   if (!step.usable || step.tie || step.nearest == 0) {
     return kNone;
   }

@@ -14,11 +14,11 @@ struct ConstantRun {
   std::int64_t steps; // 0: take the next step on its own
 };
 
-// Requires x < b, x finite, eps a positive normal double. For x >= 0 the run
+// Requires x < b, x finite. For x >= 0 the run
 // also ends with the step that reaches kZeroDensityBound: each of its steps
 // starts below the bound, and the last one may end at or beyond it (the walk
 // stops there). Pinned by
 // ConstantRun.ARunGoingUpEndsWithTheStepThatReachesTheZeroDensityBound.
-ConstantRun constant_run(double x, double b, double eps);
+ConstantRun constant_run(double x, double b);
 
 } // namespace utrapeze

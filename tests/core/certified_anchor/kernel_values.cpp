@@ -44,7 +44,7 @@ constexpr double kEpsilon = utrapeze::kIntegrationStep;
 // index in the run, whether it is the run's last) for each full block.
 template <class Block> void each_block(double x, double end, Block block) {
   while (x < end) {
-    const utrapeze::ConstantRun run = utrapeze::constant_run(x, end, kEpsilon);
+    const utrapeze::ConstantRun run = utrapeze::constant_run(x, end);
     if (run.steps == 0) {
       x = x + kEpsilon;
       continue;
