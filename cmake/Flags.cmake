@@ -5,8 +5,19 @@
 # flags of several libraries land on its command line.
 
 # Numerics: binary64, round-to-nearest, one rounding per operation. No FMA
-# contraction, no fast-math, SSE2 for every floating-point operation.
-set(QP_NUMERIC_OPTIONS -ffp-contract=off -fno-fast-math -msse2 -mfpmath=sse)
+# contraction (GCC contracts a*b + c by default wherever the target has a
+# fused multiply-add, as every AArch64 CPU has), no fast-math, and on x86-64
+# SSE2 for every floating-point operation (AArch64 has only its one FP unit).
+# The instruction set the build is for: x86_64 or aarch64.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(QP_ISA aarch64)
+else()
+  set(QP_ISA x86_64)
+endif()
+set(QP_NUMERIC_OPTIONS -ffp-contract=off -fno-fast-math)
+if(QP_ISA STREQUAL "x86_64")
+  list(APPEND QP_NUMERIC_OPTIONS -msse2 -mfpmath=sse)
+endif()
 add_library(qp_numeric_flags INTERFACE)
 target_compile_options(qp_numeric_flags INTERFACE ${QP_NUMERIC_OPTIONS})
 # Operations may trap (the probe programs unmask invalid, zero-divide and

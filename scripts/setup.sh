@@ -12,6 +12,7 @@ packages=(
   python3-numpy python3-dev python3-venv python3-pip python3-setuptools python3-wheel
   python3-build python3-mypy python3-dask python3-distributed valgrind
   openjdk-17-jdk-headless qemu-user sollya gappa libsimde-dev
+  g++-aarch64-linux-gnu
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything (native, sanitizers, Windows) and runs every test. Each
-# build is tested even when an earlier one failed, so every summary shows;
-# the exit status is non-zero when any build or test failed.
+# Builds everything (native, sanitizers, Windows, AArch64) and runs every
+# test. Each build is tested even when an earlier one failed, so every
+# summary shows; the exit status is non-zero when any build or test failed.
+# The native build comes first: the Windows and AArch64 builds compare their
+# libraries' bits with its.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -20,7 +22,7 @@ wineserver -p </dev/null >/dev/null 2>&1 || true
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
 failed=()
-for preset in native sanitize windows; do
+for preset in native sanitize windows aarch64; do
   echo "== $preset"
   if ! cmake --preset "$preset" >/dev/null || ! cmake --build --preset "$preset" -j "$jobs"; then
     failed+=("$preset (build)")

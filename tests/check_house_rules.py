@@ -11,8 +11,9 @@
 - the floating-point control words are named in floating_point/ only: no
   code elsewhere spells one as a literal, neither a control-word-wide value
   that floating_point/ names (such as 1F80 or 1900 hex) nor any hexadecimal
-  literal in a statement about MXCSR or the x87 control word (comments and
-  string literals, such as expected output texts, are not code);
+  literal in a statement about MXCSR, the x87 control word or AArch64's
+  FPCR and FPSR (comments and string literals, such as expected output
+  texts, are not code);
 - one naming convention per kind: C++ constants (constexpr variables and
   enumerators) are kCamelCase (one capital letter stands for a template-like
   width), Python test files check_<what>.py;
@@ -186,7 +187,7 @@ check(not circles, "no circle of includes", "; ".join(circles))
 DECLARATION = re.compile(r"\bconstexpr\s+std::uint\d+_t\s+(k\w+)\s*=\s*([^;]+);")
 HEX = re.compile(r"\b0[xX]([0-9A-Fa-f']+)[uUlL]*\b")
 CONTEXT = re.compile(r"(?i)mxcsr|x87|\bcsr\b|setcsr|getcsr|control_?word|fp_?state|controlfp"
-                     r"|ldmxcsr|fldcw|fnstcw")
+                     r"|ldmxcsr|fldcw|fnstcw|fpcr|fpsr")
 
 values = {}
 for path in sorted((TOP / CONTROL_WORDS).rglob("*.h")):

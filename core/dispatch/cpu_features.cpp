@@ -1,6 +1,11 @@
 #include "core/dispatch/cpu_features.h"
 
+#if defined(__aarch64__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#else
 #include <cpuid.h>
+#endif
 
 #include "core/dispatch/test_paths.h"
 
@@ -11,10 +16,12 @@ constexpr unsigned bit_of(WalkPath path) {
   return 1u << static_cast<int>(path);
 }
 
+#if !defined(__aarch64__)
 // XCR0: the system saves the SSE and AVX state (bits 1, 2), and for AVX-512
 // also the opmask registers and both halves of the ZMM registers (bits 5-7).
 constexpr std::uint64_t kXcr0Avx = 0x06;
 constexpr std::uint64_t kXcr0Avx512 = 0xE6;
+#endif
 
 // The paths whose needs the features meet, as bits of their WalkPath.
 unsigned path_set_for(const CpuIdValues &values) {
@@ -55,6 +62,22 @@ WalkPathList paths_of(unsigned set) {
 }
 
 } // namespace
+
+#if defined(__aarch64__)
+
+CpuIdValues this_cpu_id_values() {
+  return {getauxval(AT_HWCAP)};
+}
+
+unsigned cpu_features_of(const CpuIdValues &values) {
+  unsigned features = kCpuBaseline;
+  if ((values.hwcap & HWCAP_ASIMD) != 0) {
+    features |= kCpuAsimd;
+  }
+  return features;
+}
+
+#else
 
 CpuIdValues this_cpu_id_values() {
   CpuIdValues values{0, 0, 0, 0};
@@ -105,6 +128,8 @@ unsigned cpu_features_of(const CpuIdValues &values) {
   }
   return features;
 }
+
+#endif
 
 WalkPathList walk_paths_for(const CpuIdValues &values) {
   return paths_of(path_set_for(values));

@@ -8,6 +8,14 @@
 
 namespace utrapeze {
 
+#if defined(__aarch64__)
+// What Linux reports of the CPU and of its own support in the auxiliary
+// vector: AT_HWCAP (getauxval), whose bits name the instruction sets that
+// user code may use.
+struct CpuIdValues {
+  std::uint64_t hwcap;
+};
+#else
 // What CPUID and XGETBV report: leaf 1's ECX and EDX, leaf 7 (subleaf 0)'s
 // EBX, 0 where the CPU has no leaf 7, and XCR0, 0 where OSXSAVE is clear
 // (XGETBV is then undefined).
@@ -17,13 +25,15 @@ struct CpuIdValues {
   std::uint32_t leaf7_ebx;
   std::uint64_t xcr0;
 };
+#endif
 
 // The values of the CPU this runs on.
 CpuIdValues this_cpu_id_values();
 
 // The CPU features (CpuFeature bits) that the values show: each instruction
 // set the CPU has, and for AVX2, FMA and AVX-512 only where OSXSAVE is set
-// and XCR0 says the system saves their registers.
+// and XCR0 says the system saves their registers; on AArch64 Advanced SIMD
+// where AT_HWCAP has it (Linux sets a bit only for what it supports).
 unsigned cpu_features_of(const CpuIdValues &values);
 
 // The paths whose needs (walk_path_needs) those features meet.

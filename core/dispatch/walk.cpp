@@ -1,7 +1,6 @@
 #include "core/dispatch/walk.h"
 
-#include <xmmintrin.h>
-
+#include "core/dispatch/control_state.h"
 #include "core/dispatch/cpu_features.h"
 #include "core/dispatch/test_paths.h"
 #include "core/dispatch/walk_path_cap.h"
@@ -11,26 +10,9 @@
 #include "core/scalar/signalling_compare.h"
 #include "core/scalar/zero_stretch.h"
 #include "core/tables/walk_checkpoints.h"
-#include "floating_point/control_words.h"
 
 namespace utrapeze {
 namespace {
-
-using namespace floating_point;
-
-// MXCSR bits the fast paths rely on: precision, underflow and denormal
-// exceptions masked, round to nearest, no flush-to-zero, no denormals-are-zero
-// (the probe programs' MXCSR has exactly these; the other masks are free).
-constexpr unsigned kFastControlMask = kMxcsrFlushToZero | kMxcsrRounding | kMxcsrPrecisionMask |
-                                      kMxcsrUnderflowMask | kMxcsrDenormalMask |
-                                      kMxcsrDenormalsAreZero;
-constexpr unsigned kFastControlValue =
-    kMxcsrPrecisionMask | kMxcsrUnderflowMask | kMxcsrDenormalMask;
-static_assert((kProbeMxcsr & kFastControlMask) == kFastControlValue);
-
-// MXCSR bits the checkpoints rely on: round to nearest, precision masked.
-constexpr unsigned kCheckpointControlMask = kMxcsrRounding | kMxcsrPrecisionMask;
-constexpr unsigned kCheckpointControlValue = kMxcsrPrecisionMask;
 
 // A lane path, started late where the walk starts deep in the left tail.
 double walk_lane_path(LaneSteps steps, double x, double fx, double surface, double b) {
@@ -57,13 +39,13 @@ LaneSteps lane_steps(WalkPath path) {
   case WalkPath::kPlainScalar:
     break;
   }
-  return {walk_steps_sse2, walk_steps_sse2};
+  return {nullptr, nullptr};
 }
 
 // The one place where the walk's path is chosen: the fastest path the CPU
 // and system run, where the thread's MXCSR is that of the fast paths.
 WalkPath preferred_walk_path() {
-  if ((_mm_getcsr() & kFastControlMask) != kFastControlValue) {
+  if (!fast_paths_control()) {
     return WalkPath::kPlainScalar;
   }
   return capped_fastest(cpu_walk_paths());
@@ -79,7 +61,7 @@ WalkPath preferred_walk_path() {
 // with precision unmasked it traps at its first inexact operation, inside the
 // steps that the checkpoints would skip.
 bool checkpoints_apply() {
-  return (_mm_getcsr() & kCheckpointControlMask) == kCheckpointControlValue;
+  return checkpoints_control();
 }
 
 double walk_with(WalkPath path, double x, double fx, double surface, double b) {

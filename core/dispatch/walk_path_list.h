@@ -15,7 +15,10 @@
 // with two (walk_path_steps.h), its lane densities (lane_densities.h) and,
 // for a certified path, its tuned steps (certified_path_steps.h). The build
 // reads these rows with a strict pattern (one row a line, nothing else on
-// it) and stops on a row it cannot read.
+// it) and stops on a row it cannot read. The lane rows of AArch64 come
+// first, under #if defined(__aarch64__), those of x86-64 in its #else
+// branch: each build takes its own instruction set's rows (the build's
+// reader, cmake/WalkPaths.cmake, follows the same branches).
 //
 // The test paths come last: the lane code of shipped paths with emulated
 // operations, which the tests run on CPUs that lack the real ones. The
@@ -26,6 +29,15 @@
   X(kPlainScalar, plain, kCpuBaseline, -) \
   // (the end of the plain walk's row)
 
+#if defined(__aarch64__)
+#define UTRAPEZE_LANE_WALK_PATHS(X, C) \
+  X(kNeon, neon, kCpuAsimd, NeonOps) \
+  C(kNeonCertified, neon_certified, kCpuAsimd, NeonFmaOps, kNeon) \
+  // (the end of the AArch64 lane paths' rows)
+
+#define UTRAPEZE_TEST_WALK_PATHS(X, C) \
+  // (the end of the AArch64 test paths' rows: none)
+#else
 #define UTRAPEZE_LANE_WALK_PATHS(X, C) \
   X(kSse2, sse2, kCpuSse2, Sse2Ops) \
   X(kAvx2, avx2, kCpuAvx2, Avx2Ops) \
@@ -38,6 +50,7 @@
   X(kAvx512Emulated, avx512_emulated, kCpuAvx2 | kCpuFma, Avx512EmulatedOps) \
   C(kAvx512CertifiedEmulated, avx512_certified_emulated, kCpuAvx2 | kCpuFma, Avx512EmulatedOps, kAvx512Emulated) \
   // (the end of the test paths' rows)
+#endif
 
 // clang-format on
 

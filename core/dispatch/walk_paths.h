@@ -16,6 +16,7 @@ enum CpuFeature : unsigned {
   kCpuFma = 1u << 2,      // FMA, with the YMM state saved by the system
   kCpuAvx512f = 1u << 3,  // AVX-512F, with the opmask and ZMM state saved
   kCpuAvx512dq = 1u << 4, // AVX512DQ, with the opmask and ZMM state saved
+  kCpuAsimd = 1u << 5,    // AArch64 Advanced SIMD (NEON), as Linux reports it
 };
 
 enum class WalkPath {

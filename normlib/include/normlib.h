@@ -83,6 +83,25 @@
  * Normlib::Normlib (find_package(Normlib) or find_package(normlib)) or
  * pkg-config's normlib; the loader finds libnormlib.so.1 through the host's
  * rpath, LD_LIBRARY_PATH or ldconfig's folders.
+ *
+ * Linux (AArch64). libnormlib.so.1 built for ARM64 exports fnorm alone and
+ * gives the bits of the x86-64 library for every argument under round to
+ * nearest without flush-to-zero (FPCR's RMode 0 and FZ clear, as Linux
+ * starts every thread); what is said above of MXCSR holds of FPCR, with
+ * these differences. fnorm computes in the FP/SIMD registers under the
+ * calling thread's FPCR and changes nothing of it; under another rounding
+ * mode or flush-to-zero it takes the plain walk, as under such an MXCSR.
+ * The cumulative flags a call raises in FPSR are those of the plain walk
+ * from the same FPCR, every step taken in turn, which are the exceptions
+ * the table lists for the argument but denormal: AArch64 has no
+ * denormal-operand flag (FPSR's input-denormal flag is set only where
+ * flush-to-zero replaces an input). It detects tininess before rounding,
+ * which may set underflow for an argument at the very edge of the ranges
+ * above where x86-64 does not. Most AArch64 CPUs implement no trapping of
+ * floating-point exceptions (their FPCR trap enables read as zero): there
+ * fnorm never traps. Its walks take as many steps as above (under FPCR 0:
+ * the certified two-lane NEON steps); the library needs the C library for
+ * getauxval alone, by which it finds at load what the CPU runs.
  */
 #ifndef NORMLIB_H
 #define NORMLIB_H

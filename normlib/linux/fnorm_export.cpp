@@ -3,12 +3,13 @@
 // fnorm is the core's FNORM under the name the header declares. Loading
 // finds the walk paths the CPU runs, once, so that fnorm only reads them,
 // and caps them at the path NORMLIB_MAX_PATH names, if it names one; it
-// sets no locale and no control word. The library needs no other library,
-// not even the C library: the environment comes as the loader's argument to
-// the initialisation function (the dynamic loader passes argc, argv and the
-// environment to each one, also under dlopen), and the one line loading may
-// write, for a NORMLIB_MAX_PATH that names no path, goes to standard error
-// by the write system call.
+// sets no locale and no control word. On x86-64 the library needs no other
+// library, not even the C library (on AArch64 it takes getauxval from it):
+// the environment comes as the loader's argument to the initialisation
+// function (the dynamic loader passes argc, argv and the environment to each
+// one, also under dlopen), and the one line loading may write, for a
+// NORMLIB_MAX_PATH that names no path, goes to standard error by the write
+// system call.
 #include "normlib/include/normlib.h"
 
 #include "core/dispatch/cpu_features.h"
@@ -36,8 +37,16 @@ const char *max_path_value(char **environment) {
 }
 
 long write_standard_error(const char *text, unsigned long length) {
-  long result = 1; // write(2)
+#if defined(__aarch64__)
+  register long result asm("x0") = 2; // the file, then what write returns
+  register const char *data asm("x1") = text;
+  register unsigned long size asm("x2") = length;
+  register long call asm("x8") = 64; // write
+  asm volatile("svc #0" : "+r"(result) : "r"(data), "r"(size), "r"(call) : "memory");
+#else
+  long result = 1; // write
   asm volatile("syscall" : "+a"(result) : "D"(2L), "S"(text), "d"(length) : "rcx", "r11", "memory");
+#endif
   return result;
 }
 

@@ -12,7 +12,6 @@
 #include <limits>
 #include <random>
 #include <vector>
-#include <xmmintrin.h>
 
 #include "core/dispatch/cpu_features.h"
 #include "core/dispatch/walk.h"
@@ -92,6 +91,14 @@ TEST(DeepTail, BoundHoldsOverThePlainWalksSumThere) {
 }
 
 using Call = oracles::WithFlags<double>;
+
+// AArch64 has no denormal-operand flag: FPSR's input-denormal flag, which
+// stands for it, is set only where flush-to-zero replaces an input.
+#if defined(__aarch64__)
+constexpr bool kHasDenormalFlag = false;
+#else
+constexpr bool kHasDenormalFlag = true;
+#endif
 
 // fnorm on a path under a control word, from cleared status flags.
 Call call_fnorm(WalkPath path, double q, unsigned control) {
@@ -194,7 +201,8 @@ TEST(DeepTail, FlagsMatchThePlainWalkAtTheirLimits) {
     const Call plain = call_fnorm(WalkPath::kPlainScalar, c.q, kProbeMxcsr);
     EXPECT_EQ((plain.flags & floating_point::kMxcsrUnderflowFlag) != 0, c.underflow)
         << std::hexfloat << c.q;
-    EXPECT_EQ((plain.flags & floating_point::kMxcsrDenormalFlag) != 0, c.denormal)
+    EXPECT_EQ((plain.flags & floating_point::kMxcsrDenormalFlag) != 0,
+              c.denormal && kHasDenormalFlag)
         << std::hexfloat << c.q;
     expect_plain_walk(c.q);
   }
@@ -205,6 +213,9 @@ TEST(DeepTail, FlagsMatchThePlainWalkAtTheirLimits) {
 // meet there, and the paths agree; every 50th against the whole walk of the
 // preferred path with one sum (the plain walk's bits, walk_paths_test).
 TEST(DeepTail, RandomArgumentsMeetAtTheFirstStartOnEveryPath) {
+  if (utrapeze::cpu_lane_paths().count == 0) {
+    GTEST_SKIP() << "this CPU or system runs no lane path, and only they start late";
+  }
   const oracles::MxcsrScope scope(kProbeMxcsr);
   const WalkPath preferred = utrapeze::preferred_walk_path();
   const std::vector<double> arguments = random_arguments(2000, -38.6, -kFirst, 20261226);

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
-#include <xmmintrin.h>
 
 #include "core/dispatch/walk.h"
 #include "core/scalar/density.h"
@@ -167,7 +166,7 @@ TEST(Fnorm, TheEntryOnAPathIsTheModulesOwn) {
   };
   const Interval intervals[] = {{1.0, 0.0},  {2.5, 2.5},     {0.0, 0.7},      {-0.0, 0.2},
                                 {-2.0, 1.0}, {-39.0, -38.7}, {0.5, 0.5000123}};
-  const unsigned saved = _mm_getcsr();
+  const unsigned saved = oracles::current_mxcsr();
   for (unsigned control : {saved, floating_point::kProbeMxcsr,
                            floating_point::kMxcsrPowerOn | floating_point::kMxcsrRoundTowardZero}) {
     const bool invalid_masked = (control & floating_point::kMxcsrInvalidMask) != 0;

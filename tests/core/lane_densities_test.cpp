@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
-#include <xmmintrin.h>
 
 #include "core/dispatch/lane_densities.h"
 #include "core/scalar/density.h"
@@ -108,7 +107,7 @@ TEST_P(LaneDensities, MatchTheScalarDensityBitForBit) {
   TAKE_FORM_OR_SKIP(path);
   const std::vector<double> x = abscissae();
   std::vector<double> f(x.size());
-  const unsigned saved = _mm_getcsr();
+  const unsigned saved = oracles::current_mxcsr();
   for (unsigned control : {saved, floating_point::kProbeMxcsr}) {
     oracles::under_mxcsr(control, [&] {
       utrapeze::lane_densities(path, x.data(), f.data(), static_cast<std::int64_t>(x.size()));
@@ -129,5 +128,7 @@ TEST_P(LaneDensities, MatchTheScalarDensityBitForBit) {
 INSTANTIATE_TEST_SUITE_P(Paths, LaneDensities,
                          testing::ValuesIn(test_paths::every_walk_path(false)),
                          test_paths::path_name);
+// (A build whose instruction set has no lane path yet has no case.)
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LaneDensities);
 
 } // namespace

@@ -33,8 +33,15 @@ using utrapeze::WalkPath;
 
 constexpr double kEpsilon = utrapeze::kIntegrationStep;
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// (AArch64 has no denormal-operand flag: FPSR's input-denormal flag, which
+// stands for it, is set only where flush-to-zero replaces an input. There
+// the cases expect underflow alone.)
+#if defined(__aarch64__)
+constexpr unsigned kUnderflowAndDenormal = floating_point::kMxcsrUnderflowFlag;
+#else
 constexpr unsigned kUnderflowAndDenormal =
     floating_point::kMxcsrUnderflowFlag | floating_point::kMxcsrDenormalFlag;
+#endif
 
 // A result stored where the compiler must keep it, so that the walk that
 // computes it, and the flags it raises, stay in place.

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
-#include <xmmintrin.h>
 
 #include "core/dispatch/cpu_features.h"
 #include "core/dispatch/walk.h"
@@ -66,7 +65,7 @@ Regenerated regenerate(unsigned control) {
     x = x_next;
     fx = fx_next;
   }
-  r.flags = _mm_getcsr() & kFlagBits;
+  r.flags = oracles::current_mxcsr() & kFlagBits;
   return r;
 }
 
@@ -165,7 +164,7 @@ std::vector<double> arguments_around_checkpoints() {
 // Every path resumed from the checkpoints, and FNORM itself, under the
 // default control word and under the probe programs' MXCSR.
 TEST(WalkCheckpoints, ResumedWalksGiveThePlainWalksBits) {
-  const unsigned saved = _mm_getcsr();
+  const unsigned saved = oracles::current_mxcsr();
   for (double q : arguments_around_checkpoints()) {
     const double expected = plain_fnorm(q);
     for (unsigned control : {saved, floating_point::kProbeMxcsr}) {

@@ -11,7 +11,6 @@
 #include <limits>
 #include <random>
 #include <vector>
-#include <xmmintrin.h>
 
 #include "core/scalar/density.h"
 #include "floating_point/control_words.h"
@@ -32,7 +31,7 @@ constexpr double kEpsilon = utrapeze::kIntegrationStep;
 // would end the test with SIGFPE).
 void expect_every_path_matches(double q) {
   const double expected = reference::fnorm(q);
-  const unsigned saved = _mm_getcsr();
+  const unsigned saved = oracles::current_mxcsr();
   for (unsigned control : {saved, floating_point::kProbeMxcsr}) {
     for (WalkPath path : utrapeze::cpu_walk_paths()) {
       const double result =
@@ -52,7 +51,7 @@ class WalkPathOnThisCpu : public testing::TestWithParam<WalkPath> {};
 TEST_P(WalkPathOnThisCpu, MatchesThePlainWalk) {
   WalkPath path = GetParam();
   TAKE_FORM_OR_SKIP(path);
-  const unsigned saved = _mm_getcsr();
+  const unsigned saved = oracles::current_mxcsr();
   for (double q : {-5.0, -2.0, -0.3, 1.0, 5.0, 7.2}) {
     const double expected = reference::fnorm(q);
     for (unsigned control : {saved, floating_point::kProbeMxcsr}) {
@@ -201,18 +200,46 @@ TEST(WalkPaths, RandomArgumentsOfEachShortcut) {
   }
 }
 
+// The fast paths under the control states they rely on (round to nearest,
+// no flush, precision, underflow and denormal masked; the other masks free),
+// the plain walk under any other, and the checkpoints' state (round to
+// nearest, precision masked). On AArch64 the states are FPCR's (MXCSR's
+// meaning in it: oracles/aarch64_control.h); a CPU without floating-point
+// traps (most AArch64 ones, qemu-aarch64) keeps every exception masked
+// whatever is asked, and a state it cannot hold is left out.
 TEST(WalkPaths, ChoiceFollowsTheControlWord) {
   using namespace floating_point;
-  const auto preferred_under = [](unsigned control) {
-    return oracles::under_mxcsr(control, utrapeze::preferred_walk_path);
-  };
-  const WalkPath fast = preferred_under(kProbeMxcsr);
-  const WalkPath underflow_unmasked = preferred_under(kProbeMxcsr & ~kMxcsrUnderflowMask);
-  const WalkPath rounding_down = preferred_under(kMxcsrPowerOn | kMxcsrRoundDown);
-  EXPECT_EQ(fast, utrapeze::cpu_walk_paths().fastest());
-  EXPECT_NE(fast, WalkPath::kPlainScalar);
-  EXPECT_EQ(underflow_unmasked, WalkPath::kPlainScalar);
-  EXPECT_EQ(rounding_down, WalkPath::kPlainScalar);
+  const struct {
+    const char *name;
+    unsigned control;
+    bool fast;
+    bool checkpoints;
+  } states[] = {{"the probe programs'", kProbeMxcsr, true, true},
+                {"power-on", kMxcsrPowerOn, true, true},
+                {"overflow unmasked", kMxcsrPowerOn & ~kMxcsrOverflowMask, true, true},
+                {"underflow unmasked", kProbeMxcsr & ~kMxcsrUnderflowMask, false, true},
+                {"denormal unmasked", kProbeMxcsr & ~kMxcsrDenormalMask, false, true},
+                {"precision unmasked", kMxcsrPowerOn & ~kMxcsrPrecisionMask, false, false},
+                {"rounding down", kMxcsrPowerOn | kMxcsrRoundDown, false, false},
+                {"rounding up", kMxcsrPowerOn | kMxcsrRoundUp, false, false},
+                {"rounding toward zero", kMxcsrPowerOn | kMxcsrRoundTowardZero, false, false},
+                {"flush-to-zero", kMxcsrPowerOn | kMxcsrFlushToZero, false, true},
+                {"denormals-are-zero", kMxcsrPowerOn | kMxcsrDenormalsAreZero, false, true}};
+  const WalkPath fastest = utrapeze::cpu_walk_paths().fastest();
+#if defined(__x86_64__)
+  EXPECT_NE(fastest, WalkPath::kPlainScalar); // every x86-64 CPU has SSE2
+#endif
+  for (const auto &state : states) {
+    const unsigned held = oracles::under_mxcsr(state.control, oracles::current_mxcsr);
+    if ((held & kMxcsrMasks) != (state.control & kMxcsrMasks)) {
+      continue; // an unmasked exception that the CPU does not trap
+    }
+    EXPECT_EQ(oracles::under_mxcsr(state.control, utrapeze::preferred_walk_path),
+              state.fast ? fastest : WalkPath::kPlainScalar)
+        << state.name;
+    EXPECT_EQ(oracles::under_mxcsr(state.control, utrapeze::checkpoints_apply), state.checkpoints)
+        << state.name;
+  }
 }
 
 } // namespace

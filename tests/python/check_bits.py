@@ -13,26 +13,38 @@ the library and the DLL at every path of the core's list on the probe
 arguments, the edges and 100 of the random ones, and the DLL given a value
 that names no path (ignored, and silently).
 
+With --emulated, the AArch64 build's fnorm_bits programs run under the
+emulator command given (qemu-aarch64 with its system root) instead: its
+libnormlib.so, on every argument, gives the x86-64 libnormlib.so's bit
+patterns, and its core, on the probe and edge arguments, the x86-64 core's
+(the two share their objects, as they do on x86-64). The emulated library's
+arguments are split over two emulator processes, run side by side.
+
 Every evaluator reads and writes bit patterns, 16 hexadecimal digits a line.
 The Linux ones are named by the native build's file EVALUATORS; the module
 runs under the interpreter named there, which has NumPy.
 
 usage: check_bits.py EVALUATORS [fnorm_bits_dll.exe]
+       check_bits.py EVALUATORS --emulated EMULATOR AARCH64_CORE AARCH64_SHARED
 """
+import concurrent.futures
 import math
 import os
 import pathlib
 import random
-import re
 import struct
 import subprocess
 import sys
 
-from harness import wine
+from harness import walk_path_list, wine
 from harness.tally import check, finish
 
 evaluators_file = pathlib.Path(sys.argv[1])
-dll_program = sys.argv[2] if len(sys.argv) > 2 else None
+emulated = len(sys.argv) > 2 and sys.argv[2] == "--emulated"
+if emulated:
+    emulator = sys.argv[3].split(";")
+    emulated_core, emulated_shared = sys.argv[4:6]
+dll_program = sys.argv[2] if len(sys.argv) > 2 and not emulated else None
 if not evaluators_file.is_file():
     raise SystemExit(f"{evaluators_file} is missing: build the native preset first")
 tools = dict(line.split("=", 1) for line in evaluators_file.read_text().splitlines() if line)
@@ -62,10 +74,10 @@ arguments = [bits(q) for q in PROBE_ARGUMENTS] + EDGE_BITS + [bits(q) for q in R
 stdin = "".join(a + "\n" for a in arguments)
 # The shorter list for every cap: all but the last 2 900 random arguments.
 FEWER = len(arguments) - 2900
-path_list = pathlib.Path(__file__).resolve().parents[2] / "core" / "dispatch" / "walk_path_list.h"
-# The shipped paths' rows (the test paths' rows come after them).
-PATHS = re.findall(r"^\s*[XC]\(\w+, (\w+), [^)]*\) \\$",
-                   path_list.read_text().split("#define UTRAPEZE_TEST_WALK_PATHS")[0], re.M)
+# The shipped x86-64 paths.
+PATHS = walk_path_list.names()[0]
+
+fixed_count = len(PROBE_ARGUMENTS) + len(EDGE_BITS)
 
 
 def results_of(output: str) -> list[str]:
@@ -83,6 +95,49 @@ def native(*argv, env=None, given=None) -> list[str]:
         f"{argv}: status {done.returncode}, {done.stderr[-500:]}"
     return results_of(done.stdout)
 
+
+def compare(name, got, expected, given):
+    differing = [(a, g, c) for a, g, c in zip(given, got, expected) if g != c]
+    check(len(got) == len(expected) and not differing,
+          f"{name}: the core's bits for all {len(given)} arguments",
+          f"{len(got)} results, {len(differing)} differ, first (argument, got, core): "
+          f"{differing[:5]}")
+
+
+def run_emulated():
+    """The AArch64 programs under the emulator against the x86-64 ones."""
+    x86_shared = native(tools["shared"])
+    x86_core = native(tools["core"])
+    check(len(x86_shared) == len(arguments) and x86_core == x86_shared,
+          f"the x86-64 library gives the x86-64 core's bits for all {len(arguments)} arguments")
+    halves = [arguments[0::2], arguments[1::2]]
+
+    def emulated_library(half):
+        return subprocess.run(emulator + [emulated_shared], input="".join(a + "\n" for a in half),
+                              capture_output=True, text=True, timeout=1800)
+
+    with concurrent.futures.ThreadPoolExecutor(len(halves)) as pool:
+        runs = list(pool.map(emulated_library, halves))
+    for run in runs:
+        check(run.returncode == 0 and run.stderr == "",
+              "the AArch64 library runs under the emulator",
+              f"status {run.returncode}, {run.stderr[-500:]}")
+    got = [""] * len(arguments)
+    got[0::2] = results_of(runs[0].stdout)
+    got[1::2] = results_of(runs[1].stdout)
+    compare("the AArch64 libnormlib.so under the emulator", got, x86_shared, arguments)
+    fixed = arguments[:fixed_count]
+    done = subprocess.run(emulator + [emulated_core], input="".join(a + "\n" for a in fixed),
+                          capture_output=True, text=True, timeout=600)
+    check(done.returncode == 0 and done.stderr == "", "the AArch64 core runs under the emulator",
+          f"status {done.returncode}, {done.stderr[-500:]}")
+    compare("the AArch64 core under the emulator (probe and edge arguments)",
+            results_of(done.stdout), x86_core[:fixed_count], fixed)
+    finish()
+
+
+if emulated:
+    run_emulated()
 
 core = native(tools["core"])
 check(len(core) == len(arguments), f"the core gives a result for each of {len(arguments)} "
@@ -135,10 +190,6 @@ for name, evaluate in sides.items():
         check(False, f"{name} gives a result for each argument", str(error))
         continue
     expected = core if len(got) != FEWER else core[:FEWER]
-    differing = [(a, g, c) for a, g, c in zip(arguments, got, expected) if g != c]
-    check(len(got) in (len(core), FEWER) and not differing,
-          f"{name}: the core's bits for all {len(got)} arguments",
-          f"{len(got)} results, {len(differing)} differ, first (argument, got, core): "
-          f"{differing[:5]}")
+    compare(name, got, expected, arguments[:len(expected)])
 
 finish()

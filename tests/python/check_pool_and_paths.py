@@ -14,7 +14,6 @@ usage: check_pool_and_paths.py PATH_LIST_HEADER   (normlib on PYTHONPATH)
 """
 import os
 import pathlib
-import re
 import subprocess
 import sys
 import threading
@@ -24,13 +23,11 @@ import warnings
 import numpy as np
 
 import normlib
+from harness import walk_path_list
 from harness.tally import case, check, finish
 
-path_list = pathlib.Path(sys.argv[1]).read_text()
-# The shipped paths' rows, then the test paths' (which the walk never takes).
-shipped_rows, test_rows = path_list.split("#define UTRAPEZE_TEST_WALK_PATHS")
-PATHS = re.findall(r"^\s*[XC]\(\w+, (\w+), [^)]*\) \\$", shipped_rows, re.M)
-TEST_PATHS = re.findall(r"^\s*[XC]\(\w+, (\w+), [^)]*\) \\$", test_rows, re.M)
+# The shipped paths, then the test paths (which the walk never takes).
+PATHS, TEST_PATHS = walk_path_list.names(text=pathlib.Path(sys.argv[1]).read_text())
 
 
 def bits(a) -> list[int]:

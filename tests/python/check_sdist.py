@@ -25,6 +25,7 @@ import tarfile
 import tempfile
 import zipfile
 
+from harness import walk_path_list
 from harness.tally import case, check, finish
 
 version, core_program = sys.argv[1:3]
@@ -39,6 +40,12 @@ core = subprocess.run([core_program], input="".join(a + "\n" for a in arguments)
 PACKAGING = {"PKG-INFO", "setup.cfg", "setup.py", "pyproject.toml", "MANIFEST.in", "LICENSE",
              "python/README.md", "python/normlib/__init__.py", "python/normlib/__init__.pyi",
              "python/normlib/py.typed"}
+# What the build for AArch64 reads in place of x86-64's (the sdist serves
+# both): the operations headers of the path list's AArch64 rows and its
+# control words.
+AARCH64_ONLY = {"floating_point/aarch64_control_words.h"} | {
+    walk_path_list.ops_header(row[3]) for row in walk_path_list.rows("aarch64")[0][1:]}
+
 
 
 def run(*args, **kwargs) -> subprocess.CompletedProcess:
@@ -146,9 +153,11 @@ with tempfile.TemporaryDirectory() as work:
         check(any(r.startswith("core/") for r in read) and "CMakeLists.txt" in read,
               "the build read the core and the top CMakeLists.txt", str(sorted(read))[:300])
         listed = {m for m in members if ".egg-info/" not in m}
-        check(not listed - PACKAGING - read and not read - listed,
+        check(AARCH64_ONLY <= listed, "the sdist also holds what the AArch64 build reads",
+              str(sorted(AARCH64_ONLY - listed)))
+        check(not listed - PACKAGING - AARCH64_ONLY - read and not read - listed,
               "every file the build read is in the sdist, and every other file is the package's",
-              f"unread: {sorted(listed - PACKAGING - read)}, missing: "
+              f"unread: {sorted(listed - PACKAGING - AARCH64_ONLY - read)}, missing: "
               f"{sorted(read - listed)}")
 
     @case("the installed package: the core's bits, out=, 1 and 4 threads, the sse2 cap")
