@@ -33,10 +33,9 @@ ConstantRun constant_run(double x, double b) {
   if (m.exponent_field <= 52 || m.exponent_field >= 0x7FF) {
     return kNone; // zero, tiny or subnormal abscissae: single steps
   }
-  const binade::StepInUlps step =
-      binade::step_in_ulps(binade::magnitude_of(kIntegrationStep), m.exponent_field);
-  if (!step.usable || step.tie || step.nearest == 0) {
-    return kNone;
+  const binade::StepInUlps step = binade::step_in_ulps(m.exponent_field);
+  if (!step.usable || step.tie) {
+    return kNone; // |x| below 2^-16, or [2^-16, 2^-15) where a step can be a tie
   }
   const bool negative = less(x, 0.0);
   // Steps that stay inside the binade. Going up from s ulps to s + eps/u:
@@ -50,7 +49,7 @@ ConstantRun constant_run(double x, double b) {
     }
     in_binade = (m.significand - lowest) / step.nearest + 1;
   } else {
-    const std::uint64_t highest = kTopSignificand - step.ceiling - (step.exact ? 1 : 0);
+    const std::uint64_t highest = kTopSignificand - step.ceiling;
     if (m.significand > highest) {
       return kNone;
     }

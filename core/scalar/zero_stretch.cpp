@@ -23,7 +23,6 @@ double advance_abscissa(double x) {
 }
 
 double skip_zero_stretch(double x, double target) {
-  const Magnitude step_magnitude = binade::magnitude_of(kIntegrationStep);
   const Magnitude target_magnitude = binade::magnitude_of(target);
   for (;;) {
     const double next = advance_abscissa(x);
@@ -31,9 +30,11 @@ double skip_zero_stretch(double x, double target) {
       return x;
     }
     const Magnitude m = binade::magnitude_of(x);
-    const binade::StepInUlps step = binade::step_in_ulps(step_magnitude, m.exponent_field);
-    if (m.exponent_field == 0x7FF || step.tie || !step.usable) {
-      x = next; // -inf, or a binade without a constant increment
+    const binade::StepInUlps step = binade::step_in_ulps(m.exponent_field);
+    // |x| >= 1 here, its ulp 2^17 times the step's or more: the increment
+    // is usable and never a tie (binade.h).
+    if (m.exponent_field == 0x7FF) {
+      x = next; // -inf
       continue;
     }
     // Inside the binade every step lowers the significand by the same number
