@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr double kEpsilon = utrapeze::kIntegrationStep;
 constexpr double kFarthest = utrapeze::certified::kFarthestAbscissa;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr unsigned kProbeMxcsr = floating_point::kProbeMxcsr;
