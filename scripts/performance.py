@@ -16,6 +16,7 @@ Usage: scripts/performance.py [--runs RUNS] [--reuse]
 """
 
 import datetime
+import json
 import os
 import platform
 import re
@@ -38,6 +39,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 NATIVE = os.path.join(TOP, "scripts", "bench-native.sh")
 SHARES = os.path.join(TOP, "build", "native", "bench", "certified_shares")
 WINE = os.path.join(TOP, "scripts", "bench-wine.sh")
+ACCOUNT = os.path.join(TOP, "scripts", "cycle_account.py")
 RATIO_ARGUMENTS = [-9.5, -5.0, -2.0, 1.0, 5.0]
 RUNS = 3
 
@@ -66,6 +68,9 @@ def measure(runs):
     for i in range(1, runs + 1):
         run_to(f"native-{i}.txt", [NATIVE])
         run_to(f"wine-{i}.txt", [WINE])
+    # The certified paths' cycle account: llvm-mca's figures for their group
+    # loops and where a call's time goes on this CPU.
+    run_to("cycle-account.log", [sys.executable, ACCOUNT, os.path.join(OUT, "cycle-account.json")])
 
 
 def read(name):
@@ -331,6 +336,120 @@ def fewer_runs(native, wine):
             "shared machine, and only these fit in the time there was)")
 
 
+# The latency of one dependent binary64 addition, the add chain's step, in
+# cycles, for the CPU families this page may be made on (AMD's optimization
+# guides: family 19h, Zen 3 and Zen 4, 3 cycles; family 1Ah, Zen 5, 2).
+ADD_LATENCY = {("AuthenticAMD", 25): (3, "AMD Zen 3/Zen 4"), ("AuthenticAMD", 26): (2, "AMD Zen 5")}
+
+
+def this_cpu():
+    """(vendor, family) of this CPU from /proc/cpuinfo."""
+    vendor, family = "", 0
+    with open("/proc/cpuinfo", encoding="utf-8") as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            if key.strip() == "vendor_id":
+                vendor = value.strip()
+            elif key.strip() == "cpu family":
+                family = int(value)
+                break
+    return vendor, family
+
+
+def medians(tables, q, row, figure="to_add"):
+    values = [t[(q, row)][figure] for t in tables if figure in t.get((q, row), {})]
+    return statistics.median(values) if values else None
+
+
+def account_tables(account, native, wine):
+    """The certified paths' cycle account: llvm-mca's group loops, the loop's
+    instructions, and where a call's time goes on this CPU."""
+    latency, cpu_name = ADD_LATENCY.get(this_cpu(), (None, "this CPU"))
+    lines = ["| path | CPU | addition, cycles | group loop, cycles a group "
+             "| issue bound, cycles a group | loop, cycles a step | loop ÷ add chain |",
+             "|---|---|---:|---:|---:|---:|---:|"]
+    for path, entry in account["paths"].items():
+        steps = entry["steps_a_group"]
+        replay = entry.get("replayed")
+        if replay and latency:
+            cycles = replay * latency
+            lines.append(f"| {path} | this machine, {cpu_name}: the loop replayed | {latency} | "
+                         f"{cycles:.1f} | - | {cycles / steps:.2f} | {replay / steps:.2f} |")
+        for cpu, figures in entry["cpus"].items():
+            add = figures["add_latency"]
+            lines.append(f"| {path} | {cpu} | {add:.0f} | {figures['cycles']:.1f} | "
+                         f"{figures['throughput']:.1f} | {figures['cycles'] / steps:.2f} | "
+                         f"{figures['cycles'] / steps / add:.2f} |")
+    kinds = list(next(iter(account["paths"].values()))["instructions"])
+    lines += ["", "The group loop's instructions by kind (one group):", "",
+              "| path | steps | " + " | ".join(kinds) + " |",
+              "|---|---:|" + "---:|" * len(kinds)]
+    for path, entry in account["paths"].items():
+        lines.append(f"| {path} | {entry['steps_a_group']} | "
+                     + " | ".join(str(entry["instructions"][k]) for k in kinds) + " |")
+    parts = ["group loop", "anchors' loop", "rest of the kernel", "exact lane walk", "other"]
+    lines += ["", f"Where a call of fnorm(−9.5) goes on this machine ({cpu_name}): perf's "
+              "cpu-clock samples of walk_bench's fnorm row on the path, the benchmark's own "
+              "set-up left out, as shares of the call's samples, and as cycles a step: the "
+              "share times the call's cycles a step (its median ratio to the add chain at "
+              f"q = −9.5 over the native runs, times the addition's {latency} cycles). The "
+              "rest of the kernel is the block set-up and bookkeeping, the exact groups and "
+              "the anchors' exponentials, all inlined into it; the exact lane walk takes the "
+              "exact start, the rest of a block after a tie or a crossing of the sum's "
+              "binade, the ends of runs and the stretch near 0." if latency else
+              "", "", "| path | cycles a step (all) | " + " | ".join(parts) + " |",
+              "|---|---:|" + "---:|" * len(parts)]
+    for path, entry in account["paths"].items():
+        profile = entry.get("profile")
+        ratio = medians(native, -9.5, path)
+        if not profile or ratio is None or latency is None:
+            lines.append(f"| {path} | not measured here |" + " |" * len(parts))
+            continue
+        shares = [profile[part] for part in parts]
+        total = ratio * latency
+        lines.append(f"| {path} | {total:.2f} | "
+                     + " | ".join(f"{s:.1f} % ({total * s / 100:.2f})" for s in shares) + " |")
+    return lines
+
+
+def account_section(native, wine):
+    name = os.path.join(OUT, "cycle-account.json")
+    if not os.path.exists(name):
+        return ["(No cycle account: `scripts/cycle_account.py` was not run.)"]
+    with open(name, encoding="utf-8") as f:
+        account = json.load(f)
+    latency, cpu_name = ADD_LATENCY.get(this_cpu(), (None, "this CPU"))
+    text = [
+        "Each certified path's group loop (32 steps) is taken from the assembly GCC makes of "
+        "its kernel file with the native build's compile command (`scripts/cycle_account.py`: "
+        "the smallest loop that holds a group's roundings to integers and its "
+        "approximation's fused multiply-adds), and `llvm-mca` (Debian's LLVM 14) gives its "
+        "cycles a group on the CPU models that run the path, with each model's latency of a "
+        "dependent addition, the add chain's step there: the loop alone against the add "
+        "chain, without the rest of the call. LLVM 14 has no model of Zen 4 or Zen 5 (its "
+        "nearest AMD model, znver3, has no AVX-512), and its sapphirerapids model gives the "
+        "icelake-server figures; the AVX-512 path's Zen figure is this machine's, measured. "
+        "The znver3 model takes a 256-bit fused multiply-add as two cycles of its two "
+        "multiply pipes, so its AVX2 figures are an upper bound for Zen 3. On this machine "
+        "the loop's instructions are also replayed alone, without its branches and integer "
+        "bookkeeping, timed against the add chain.",
+        "",
+    ]
+    text += account_tables(account, native, wine)
+    if latency:
+        cells = []
+        for path in account["paths"]:
+            for where, tables in (("native", native), ("Wine", wine)):
+                figures = [medians(tables, q, path) for q in (-9.5, -5.0, -2.0)]
+                if all(f is not None for f in figures):
+                    cells.append(f"{path} {where} " + " / ".join(
+                        f"{f * latency:.2f}" for f in figures))
+        text += ["", f"Cycles a step on this machine ({cpu_name}, the runs' medians at q = "
+                 f"−9.5 / −5 / −2, the add chain's ratio times {latency}): "
+                 + "; ".join(cells) + "."]
+    return text
+
+
 def page(native, wine, native_deep, wine_deep, shares):
     today = datetime.date.today().isoformat()
     text = [
@@ -395,6 +514,8 @@ def page(native, wine, native_deep, wine_deep, shares):
         "",
     ]
     text += deep_table(native_deep, wine_deep)
+    text += ["", "## The cycle account of the certified paths", ""]
+    text += account_section(native, wine)
     text += [
         "",
         "## What bounds each path",

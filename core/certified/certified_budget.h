@@ -28,6 +28,9 @@
 //   exp(a_A) = G exp(e_A / 2) ~ A = G + G * (e_A / 2) (double-double; the
 //   omitted (e_A/2)^2/2 < 2^-94 relative);
 //   (Ah, Al) = A * F * C (double-double products); h_A = RN(x_A^2) * 0.5.
+//   (The lanes take the product by C as one by RN(eps * 0.5), then both
+//   parts times 1/u: the same pairs, a power of two commuting with every
+//   rounding of these normal values.)
 //   Anchor relative error |(Ah + Al) / (exp(a_A) F C) - 1| <= kAnchorError:
 //   G_b = G_0 Q_0^b c^(b(b-1)/2) carries exp_dd's error (below 2^-86 each,
 //   double_double.h) 1 + b + b(b-1)/2 times, and the errors of b +
@@ -52,6 +55,11 @@
 //   v_j = RN(Ah + g)                     ~ f_j * C = exp(a_j) F C
 //   w_j = RN(v_(j-1) + v_j)              ~ t_j / u
 //   m_j = RN_int(w_j), d_j = w_j - m_j (exact).
+// (The lanes evaluate q to P on values scaled by powers of two, from x_j /
+// 2: q / 4, y / 2 = h_A / 2 - q / 4 (a subtraction, exact as y is), y2 / 4,
+// 2 l, 8 h, 2 p, P / 2 with the coefficients scaled alike, and g =
+// fma(2 Ah, P / 2, Al): each value the one above times its power of two,
+// bit for bit, since none is subnormal; certified_lanes.h.)
 // alpha: the relative error of v_j against exp(a_j) F C before its last
 // rounding RN(Ah + g): the truncation of the polynomial (Taylor, degree 6,
 // < 2^-56.8 for the |y| <= 0.01216 the walk reaches, < 2^-56.77 over all of

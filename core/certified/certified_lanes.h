@@ -71,16 +71,15 @@ namespace certified_steps {
 
 using namespace certified;
 
-// The deviations of U vectors, U a power of two, merged as a tree (log2 U
-// merges deep).
+// The deviations of U vectors merged as a tree (about log2 U merges deep).
 template <class Ops, int U>
 [[gnu::always_inline]] inline typename Ops::Deviations deviations_of(const LaneVector<Ops> *d) {
-  static_assert(U >= 1 && (U & (U - 1)) == 0, "a power of two of vectors");
+  static_assert(U >= 1, "one vector or more");
   if constexpr (U == 1) {
     return typename Ops::Deviations(d[0]);
   } else {
     typename Ops::Deviations both = deviations_of<Ops, U / 2>(d);
-    both.merge(deviations_of<Ops, U / 2>(d + U / 2));
+    both.merge(deviations_of<Ops, U - U / 2>(d + U / 2));
     return both;
   }
 }
@@ -167,53 +166,97 @@ struct GaussianChain {
   }
 };
 
-// What a block's approximation needs, from its anchor and the sum's binade.
-template <class Ops> struct BlockAnchor {
-  LaneVector<Ops> high, low, half_square; // Ah, Al (in units of u, times eps / 2), h_A
-  double threshold;
-  double largest_w; // W
+// Blocks whose anchors are computed together.
+inline constexpr int kAnchorBatch = 16;
+
+// A block's anchor before the sum's binade is known: (A * F) * RN(eps / 2) in
+// double-double and h_A / 2. The walk computes them a batch of blocks
+// ahead, and scales them by 1/u at the block's start (block_anchor).
+struct AnchorValue {
+  DoubleDouble density;
+  double quarter_square; // h_A / 2
 };
 
-template <class Ops>
-[[gnu::always_inline]] inline BlockAnchor<Ops> block_anchor(const GaussianChain &chain,
-                                                            double scale) {
-  using D = LaneVector<Ops>;
+[[gnu::always_inline]] inline AnchorValue anchor_value(const GaussianChain &chain, double eps) {
   const double x = chain.anchor;
   const double square = x * x;
   const double square_error = __builtin_fma(x, x, -square);
   const DoubleDouble at_anchor = chain.gaussian + chain.gaussian * (0.5 * square_error);
-  const DoubleDouble scaled = (at_anchor * kDensityFactor) * scale;
-  const double largest_w = (2.0 * scaled.high) * kLargestWFactor;
-  return {D{} + scaled.high, D{} + scaled.low, D{} + square * 0.5,
-          kHalfLessMargin - kDelta * largest_w, largest_w};
+  return {(at_anchor * kDensityFactor) * (eps * 0.5), square * 0.25};
 }
 
-// The approximation v ~ density(x) * C of U vectors, operation by
-// operation across them (certified_budget.h, per step).
-template <class Ops, int U>
-[[gnu::always_inline]] inline void
-approximate_densities(const LaneVector<Ops> *x, const BlockAnchor<Ops> &a, LaneVector<Ops> *v) {
+// What a block's approximation needs, from its anchor and the sum's binade.
+template <class Ops> struct BlockAnchor {
+  // 2 Ah, Ah, Al (in units of u, times eps / 2), h_A / 2
+  LaneVector<Ops> twice_high, high, low, quarter_square;
+  double threshold;
+  double largest_w; // W
+};
+
+// (Ah, Al) = (A * F) * C with C = RN(eps / 2) * 1/u, as the products by C
+// would give them: 1/u is a power of two, and every value of the products
+// by RN(eps / 2) and by C (parts, products, fma errors) lies far above the
+// subnormal range (the densities exceed 1e-20, eps / 2 is 5e-6, and the
+// products' errors are multiples of 2^-190), so multiplying by 1/u commutes
+// with each rounding and the pairs are the same bit for bit.
+template <class Ops>
+[[gnu::always_inline]] inline BlockAnchor<Ops> block_anchor(const AnchorValue &value,
+                                                            double inverse_ulp) {
   using D = LaneVector<Ops>;
-  const D minus_half = D{} - 0.5;
-  // The polynomial in Estrin's order: the same four fmas as Horner's, in a
-  // chain of three instead of four, after y * y.
-  D y[U], y2[U], low[U], high[U], p[U];
+  const double high = value.density.high * inverse_ulp;
+  const double low = value.density.low * inverse_ulp;
+  const double largest_w = (2.0 * high) * kLargestWFactor;
+  return {D{} + 2.0 * high,
+          D{} + high,
+          D{} + low,
+          D{} + value.quarter_square,
+          kHalfLessMargin - kDelta * largest_w,
+          largest_w};
+}
+
+// The coefficients of the polynomial of y / 2 (below): the budget's times
+// powers of two, exactly.
+inline constexpr double kHalfC2 = 2.0 * kExpm1C2;
+inline constexpr double kHalfC3 = 4.0 * kExpm1C3;
+inline constexpr double kHalfC4 = 8.0 * kExpm1C4;
+inline constexpr double kHalfC5 = 16.0 * kExpm1C5;
+inline constexpr double kHalfC6 = 32.0 * kExpm1C6;
+
+// The approximation v ~ density(x) * C of U vectors, operation by
+// operation across them, from the halved abscissae x / 2.
+//
+// It computes the budget's operations (certified_budget.h, per step) on
+// values scaled by powers of two: x / 2, q / 4 = RN((x / 2)^2), y / 2 =
+// h_A / 2 - q / 4, y2 / 4, 2 l, 8 h, 2 p, P / 2, with the coefficients
+// kHalfC* and 2 Ah in g = fma(2 Ah, P / 2, Al). Scaling by a power of two
+// commutes with every rounding while no value is subnormal (|x| >=
+// 2^-8, y is 0 or at least an ulp of q, and y2 / 4 at least 2^-120), so
+// each value is the budget's times its power of two, bit for bit, and g and
+// v are the budget's: the same fmas and roundings, proved there, with y / 2
+// exact as y is (Sterbenz) and its subtraction an addition in place of a
+// fused multiply-add. The polynomial in Estrin's order: the same four fmas
+// as Horner's, in a chain of three instead of four, after y * y.
+template <class Ops, int U>
+[[gnu::always_inline]] inline void approximate_densities(const LaneVector<Ops> *half_x,
+                                                         const BlockAnchor<Ops> &a,
+                                                         LaneVector<Ops> *v) {
+  using D = LaneVector<Ops>;
+  D y[U], y2[U], low[U], high[U], p[U]; // y / 2, y2 / 4, 2 l, 8 h, 2 p
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    y[u] = a.half_square;
-    Ops::multiply_add(y[u], x[u] * x[u], minus_half);
+    y[u] = a.quarter_square - half_x[u] * half_x[u];
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
     y2[u] = y[u] * y[u];
-    low[u] = D{} + kExpm1C2;
-    Ops::multiply_add(low[u], y[u], D{} + kExpm1C3);
-    high[u] = D{} + kExpm1C4;
-    Ops::multiply_add(high[u], y[u], D{} + kExpm1C5);
+    low[u] = D{} + kHalfC2;
+    Ops::multiply_add(low[u], y[u], D{} + kHalfC3);
+    high[u] = D{} + kHalfC4;
+    Ops::multiply_add(high[u], y[u], D{} + kHalfC5);
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    Ops::multiply_add(high[u], y2[u], D{} + kExpm1C6);
+    Ops::multiply_add(high[u], y2[u], D{} + kHalfC6);
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
@@ -223,15 +266,29 @@ approximate_densities(const LaneVector<Ops> *x, const BlockAnchor<Ops> &a, LaneV
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
     D product = y[u];
-    Ops::multiply_add(product, y2[u], p[u]);
+    Ops::multiply_add(product, y2[u], p[u]); // P / 2
     p[u] = product;
   }
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
     D scaled = a.low;
-    Ops::multiply_add(scaled, a.high, p[u]);
+    Ops::multiply_add(scaled, a.twice_high, p[u]);
     v[u] = a.high + scaled;
   }
+}
+
+// The approximation of `Part` vectors whose halved abscissae are first +
+// offsets[u].
+template <class Ops, int Part>
+[[gnu::always_inline]] inline void approximate_part(const LaneVector<Ops> &first,
+                                                    const LaneVector<Ops> *offsets,
+                                                    const BlockAnchor<Ops> &a, LaneVector<Ops> *v) {
+  LaneVector<Ops> half_x[Part];
+#pragma GCC unroll 16
+  for (int u = 0; u < Part; ++u) {
+    half_x[u] = first + offsets[u];
+  }
+  approximate_densities<Ops, Part>(half_x, a, v);
 }
 
 // Where a block stands: its steps' abscissae, the approximation at the step
@@ -290,35 +347,38 @@ template <class Ops> [[gnu::always_inline]] inline double lane_total(const LaneV
 // Returns the groups added, from the block's start: all of them, or those
 // before a tie or before the group whose m would take the sum out of its
 // binade (then the rest is left to the exact walk from `at`, which stands
-// after the groups added, its density unknown).
+// after the groups added, its density unknown). `sum_exponent`: the exponent
+// field of s (of the upper sum of two) where certified_sums(s) holds (at
+// least 1, sums being normal), else 0: no group is then added.
 template <class Ops, int U, class Sum>
-[[gnu::always_inline]] inline int certified_block(BlockPosition &at, double increment,
-                                                  const GaussianChain &chain, double eps,
-                                                  const CertifiedTuning &tuning, Sum &s) {
+[[gnu::always_inline]] inline int
+certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_ahead,
+                int sum_exponent, double eps, const CertifiedTuning &tuning, Sum &s) {
   using D = LaneVector<Ops>;
   using Indices = typename Ops::Width::LaneIndices;
-  if (!certified_sums(s)) {
+  if (sum_exponent == 0) {
     add_walk_count(WalkCount::kCertifiedEarlyBlocks, 1);
     return 0;
   }
-  const double inverse_ulp = power_of_two(1075 - exponent_field(upper_sum(s))); // 1/u
-  const double scale = (eps * 0.5) * inverse_ulp;                               // C, exact
-  const BlockAnchor<Ops> anchor = block_anchor<Ops>(chain, scale);
+  const double inverse_ulp = power_of_two(1075 - sum_exponent); // 1/u
+  const BlockAnchor<Ops> anchor = block_anchor<Ops>(anchor_ahead, inverse_ulp);
   if (!(anchor.largest_w <= kLargestW)) {
     add_walk_count(WalkCount::kCertifiedEarlyBlocks, 1);
     return 0;
   }
   // An acceptance threshold of 0 certifies no group.
   const double threshold = tuning.certify ? anchor.threshold : 0.0;
-  // Abscissae of vector 0 of the first group, and the others' offsets.
-  D first_steps = at.x + strided_first_steps<Ops>(Indices{}) * increment;
+  // Halved abscissae of vector 0 of the first group, and the others'
+  // offsets, halved (each the abscissa's sum halved, exactly).
+  const double half_increment = increment * 0.5;
+  D first_steps = at.x * 0.5 + strided_first_steps<Ops>(Indices{}) * half_increment;
   D offsets[U];
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
-    offsets[u] = D{} + static_cast<double>(u) * increment;
+    offsets[u] = D{} + static_cast<double>(u) * half_increment;
   }
-  const D group_width = D{} + static_cast<double>(kGroupSteps) * increment;
-  const D before_block = D{} + at.x;
+  const D group_width = D{} + static_cast<double>(kGroupSteps) * half_increment;
+  const D before_block = D{} + at.x * 0.5;
   D previous;
   approximate_densities<Ops, 1>(&before_block, anchor, &previous);
   const double block_start = at.x;
@@ -326,28 +386,52 @@ template <class Ops, int U, class Sum>
   D group_sums[kBlockGroups]; // each group's, for a block that ends early
   unsigned certified = 0;     // bit g: group g certified
   int groups = 0;             // groups whose m are known
+  // The densities in parts of at most four vectors (AVX2 has 16 registers),
+  // each part's w, m and d as soon as its densities are there; vector 0,
+  // which needs the group's last, at the end. A group of one part has its
+  // successor's densities approximated meanwhile, one group ahead (in more
+  // parts the registers would not hold that).
+  constexpr int kPart = U < 4 ? U : 4;
+  constexpr bool kAhead = kPart == U;
+  D ahead[kPart];
+  if constexpr (kAhead) {
+    approximate_part<Ops, kPart>(first_steps, offsets, anchor, ahead);
+  }
   for (int g = 0; g < kBlockGroups; ++g) {
-    // The densities in parts of at most four vectors (AVX2 has 16 registers),
-    // each part's w, m and d as soon as its densities are there; vector 0,
-    // which needs the last, at the end.
-    constexpr int kPart = U < 4 ? U : 4;
+    // Each part's deviations merged as they come (fewer registers held),
+    // vector 0's at the end.
     D v[U], d[U];
-    D group_m = D{} + 0.0;
+    D group_m;
+    typename Ops::Deviations deviations(D{});
 #pragma GCC unroll 16
     for (int part = 0; part < U; part += kPart) {
-      D x[kPart];
+      if constexpr (kAhead) {
 #pragma GCC unroll 16
-      for (int u = 0; u < kPart; ++u) {
-        x[u] = first_steps + offsets[part + u];
+        for (int u = 0; u < kPart; ++u) {
+          v[part + u] = ahead[u];
+        }
+        if (g + 1 < kBlockGroups) {
+          approximate_part<Ops, kPart>(first_steps + group_width, offsets, anchor, ahead);
+        }
+      } else {
+        approximate_part<Ops, kPart>(first_steps, offsets + part, anchor, v + part);
       }
-      approximate_densities<Ops, kPart>(x, anchor, v + part);
 #pragma GCC unroll 16
       for (int u = part == 0 ? 1 : part; u < part + kPart; ++u) {
         const D w = v[u - 1] + v[u];
         D m = w;
         Ops::nearest_integer(m);
         d[u] = w - m;
-        group_m += m;
+        if (u == 1) {
+          group_m = m;
+        } else {
+          group_m += m;
+        }
+      }
+      if (part == 0) {
+        deviations = deviations_of<Ops, kPart - 1>(d + 1);
+      } else {
+        deviations.merge(deviations_of<Ops, kPart>(d + part));
       }
     }
     {
@@ -356,13 +440,14 @@ template <class Ops, int U, class Sum>
       Ops::nearest_integer(m);
       d[0] = w - m;
       group_m += m;
+      deviations.merge(typename Ops::Deviations(d[0]));
     }
     const double group_start = at.x;
     const D group_first_steps = first_steps;
     at.x = group_start + static_cast<double>(kGroupSteps) * increment;
     first_steps += group_width;
     previous = v[U - 1];
-    if (!deviations_of<Ops, U>(d).reach(threshold)) [[likely]] {
+    if (!deviations.reach(threshold)) [[likely]] {
       sum_of_m += group_m;
       group_sums[g] = group_m;
       certified |= 1u << g;
@@ -378,7 +463,7 @@ template <class Ops, int U, class Sum>
     D x[U];
 #pragma GCC unroll 16
     for (int u = 0; u < U; ++u) {
-      x[u] = first + offsets[u];
+      x[u] = (first + offsets[u]) * 2.0;
     }
     const double before = at.exact_known ? at.exact : density(group_start);
     group_sums[g] = D{} + 0.0;
@@ -464,21 +549,46 @@ walk_steps_certified_of(double x, double fx, Sum surface, double b, double eps,
     }
     const std::int64_t blocks = steps / kBlockSteps;
     if (blocks > 0) {
-      GaussianChain chain;
-      chain.start(x + static_cast<double>(kAnchorStep) * run.increment,
-                  static_cast<double>(kBlockSteps) * run.increment);
+      const double block_width = static_cast<double>(kBlockSteps) * run.increment;
+      const double anchor_offset = static_cast<double>(kAnchorStep) * run.increment;
+      const double blocks_start = x;
+      GaussianChain chain{}; // started at the first block
+      AnchorValue anchors[kAnchorBatch];
       BlockPosition at{x, true, fx};
+      // The exponent field of the sum (the upper one of two) where
+      // certified_sums holds, else 0, carried from block to block: a block
+      // added whole leaves the sum in its binade (room_for), where
+      // certified_sums still holds, so only after exact steps are they read
+      // again. The anchors are computed kAnchorBatch blocks at a time, before
+      // those blocks' groups. Neither then waits for the sum the block before
+      // adds up, and the anchors' long chains of dependent operations overlap
+      // one another.
+      int sum_exponent = 0; // 0: to be read from the sum
       for (std::int64_t block = 0; block < blocks; ++block) {
-        if (block > 0) {
-          chain.next(); // one chain a run: chain.sollya bounds the longest run's
+        if (block % kAnchorBatch == 0) {
+          const std::int64_t batch = blocks - block < kAnchorBatch ? blocks - block : kAnchorBatch;
+          for (std::int64_t b = block; b < block + batch; ++b) {
+            if (b == 0) {
+              chain.start(blocks_start + anchor_offset, block_width);
+            } else {
+              chain.next(); // one chain a run: chain.sollya bounds the longest run's
+            }
+            anchors[b - block] = anchor_value(chain, eps);
+          }
+        }
+        const AnchorValue &anchor = anchors[block % kAnchorBatch];
+        if (sum_exponent == 0 && certified_sums(s)) {
+          sum_exponent = exponent_field(upper_sum(s));
         }
         const BlockPosition block_start = at;
-        const int added = certified_block<Ops, U>(at, run.increment, chain, eps, tuning, s);
+        const int added =
+            certified_block<Ops, U>(at, run.increment, anchor, sum_exponent, eps, tuning, s);
         if (added < kBlockGroups) {
           x = at.x;
           fx = added == 0 && block_start.exact_known ? block_start.exact : density(x);
           exact_steps(run.increment, (kBlockGroups - added) * kGroupSteps);
           at = {x, true, fx};
+          sum_exponent = 0;
         }
       }
       x = at.x;

@@ -18,13 +18,12 @@ usage: check_aarch64_install.py BUILD_DIR VERSION EMULATOR EVALUATORS TOOL=PATH.
 import os
 import pathlib
 import re
-import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 
-from harness.hosts import build_tool
+from harness.hosts import build_tool, install_linux_library
 from harness.tally import check, finish
 
 build_dir, version, emulator, evaluators = sys.argv[1:5]
@@ -46,21 +45,7 @@ def x86_bits(q_bits: str) -> str:
 
 with tempfile.TemporaryDirectory() as work:
     work = pathlib.Path(work)
-    staged = work / "staged"
-    build_tool(tools["cmake"], "--install", build_dir, "--prefix", staged, "--component", "normlib")
-    root = work / "moved tree"
-    shutil.move(staged, root)
-
-    installed = sorted(str(p.relative_to(root)) for p in root.rglob("*") if not p.is_dir())
-    expected = ["include/normlib.h", "lib/cmake/Normlib/NormlibConfig.cmake",
-                "lib/cmake/Normlib/NormlibConfigVersion.cmake",
-                "lib/cmake/Normlib/NormlibTargets-noconfig.cmake",
-                "lib/cmake/Normlib/NormlibTargets.cmake",
-                "lib/cmake/Normlib/normlib-config-version.cmake",
-                "lib/cmake/Normlib/normlib-config.cmake", "lib/libnormlib.so",
-                f"lib/libnormlib.so.{major}", f"lib/libnormlib.so.{version}",
-                "lib/pkgconfig/normlib.pc"]
-    check(installed == expected, "installs exactly " + ", ".join(expected), str(installed))
+    root = install_linux_library(tools["cmake"], build_dir, work, major, version)
     lib = root / "lib"
     library = lib / f"libnormlib.so.{version}"
 

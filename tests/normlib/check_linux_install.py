@@ -30,7 +30,8 @@ import subprocess
 import sys
 import tempfile
 
-from harness.hosts import build_tool, check_pkg_config, check_version_requests
+from harness.hosts import (build_tool, check_pkg_config, check_version_requests,
+                           install_linux_library)
 from harness.tally import check, finish
 
 build_dir, version, core_program = sys.argv[1:4]
@@ -59,21 +60,7 @@ def host_bits(program, root=None):
 
 with tempfile.TemporaryDirectory() as work:
     work = pathlib.Path(work)
-    staged = work / "staged"
-    build_tool(tools["cmake"], "--install", build_dir, "--prefix", staged, "--component", "normlib")
-    root = work / "moved tree"
-    shutil.move(staged, root)
-
-    installed = sorted(str(p.relative_to(root)) for p in root.rglob("*") if not p.is_dir())
-    expected = ["include/normlib.h", "lib/cmake/Normlib/NormlibConfig.cmake",
-                "lib/cmake/Normlib/NormlibConfigVersion.cmake",
-                "lib/cmake/Normlib/NormlibTargets-noconfig.cmake",
-                "lib/cmake/Normlib/NormlibTargets.cmake",
-                "lib/cmake/Normlib/normlib-config-version.cmake",
-                "lib/cmake/Normlib/normlib-config.cmake", "lib/libnormlib.so",
-                f"lib/libnormlib.so.{major}", f"lib/libnormlib.so.{version}",
-                "lib/pkgconfig/normlib.pc"]
-    check(installed == expected, "installs exactly " + ", ".join(expected), str(installed))
+    root = install_linux_library(tools["cmake"], build_dir, work, major, version)
     lib = root / "lib"
     links = {name: os.readlink(lib / name) if (lib / name).is_symlink() else None
              for name in ("libnormlib.so", f"libnormlib.so.{major}")}

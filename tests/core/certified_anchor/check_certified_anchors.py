@@ -21,10 +21,11 @@ emulator = sys.argv[4:]
 text = open(header).read()
 bound = float.fromhex(re.search(r"kAnchorError = (0x[0-9a-fp.+-]+);", text).group(1))
 factor = 0.3989422804014327  # kDensityFactor
-scale = (1e-05 * 0.5) * 2.0**55  # C for a sum in [2^-3, 2^-2)
+inverse_ulp = 2.0**55  # 1/u for a sum in [2^-3, 2^-2)
+scale = (1e-05 * 0.5) * inverse_ulp  # C
 
-run = subprocess.run([*emulator, program, path, "anchors", float.hex(scale)], capture_output=True,
-                     text=True)
+run = subprocess.run([*emulator, program, path, "anchors", float.hex(inverse_ulp)],
+                     capture_output=True, text=True)
 if run.returncode == 77:
     print(run.stdout.strip())
     sys.exit(77)

@@ -39,7 +39,8 @@ def constant(name):
 approximation = constant("kApproximationError")
 anchor = constant("kAnchorError")
 factor = 0.3989422804014327  # kDensityFactor
-scale = (1e-05 * 0.5) * 2.0**55  # C for a sum in [2^-3, 2^-2)
+inverse_ulp = 2.0**55  # 1/u for a sum in [2^-3, 2^-2)
+scale = (1e-05 * 0.5) * inverse_ulp  # C
 EXP_BOUND = mpmath.mpf(2)**-86
 
 
@@ -63,7 +64,7 @@ relative_bound = (1 + mpmath.mpf(approximation)) * (1 + mpmath.mpf(anchor)) - 1
 worst_relative = mpmath.mpf(0)  # |v / exact - 1|
 worst_share = mpmath.mpf(0)     # |v - exact| over its bound
 worst_before = mpmath.mpf(0)    # the same less the last rounding, relative
-steps = values("densities", float.hex(scale))
+steps = values("densities", float.hex(inverse_ulp))
 if len(steps) < 100000:
     sys.exit(f"only {len(steps)} densities printed; the runs have about 120 000")
 lowest = min(x for x, _ in steps)

@@ -4,11 +4,12 @@
 // operations of the path named: avx512_certified, avx2_certified, or the
 // emulated avx512_certified_emulated), not a copy of it.
 //
-// usage: kernel_values PATH anchors SCALE
+// usage: kernel_values PATH anchors INVERSE_ULP
 //          per block of the longest run a walk has (|x| in [4, 8)) and of a
-//          short one, the anchor x_A and (Ah, Al) for the scale C given,
+//          short one, the anchor x_A and (Ah, Al) for the 1/u given (C =
+//          RN(eps / 2) / u),
 //          from the Gaussian chain along the run: "x_A Ah Al"
-//        kernel_values PATH densities SCALE
+//        kernel_values PATH densities INVERSE_ULP
 //          every walk run of certified steps from -9.5 to -2^-8, its chain
 //          along it, and for every 8th block and the last one each step's
 //          abscissa x_j and approximation v_j ~ exp(RN(x_j^2) * -0.5) F C:
@@ -65,16 +66,16 @@ template <class Block> void each_block(double x, double end, Block block) {
   }
 }
 
-template <class Ops> void print_anchors(double x, double end, double scale) {
+template <class Ops> void print_anchors(double x, double end, double inverse_ulp) {
   Ops::run([&] {
     each_block(x, end, [&](const GaussianChain &chain, double, double, std::int64_t, bool) {
-      const BlockAnchor<Ops> anchor = block_anchor<Ops>(chain, scale);
+      const BlockAnchor<Ops> anchor = block_anchor<Ops>(anchor_value(chain, kEpsilon), inverse_ulp);
       std::printf("%a %a %a\n", chain.anchor, anchor.high[0], anchor.low[0]);
     });
   });
 }
 
-template <class Ops> void print_densities(double scale) {
+template <class Ops> void print_densities(double inverse_ulp) {
   using D = LaneVector<Ops>;
   constexpr int N = kLanes<Ops>;
   Ops::run([&] {
@@ -84,14 +85,16 @@ template <class Ops> void print_densities(double scale) {
                  if (index % 8 != 0 && !last) {
                    return;
                  }
-                 const BlockAnchor<Ops> anchor = block_anchor<Ops>(chain, scale);
+                 const BlockAnchor<Ops> anchor =
+                     block_anchor<Ops>(anchor_value(chain, kEpsilon), inverse_ulp);
                  for (int j = 0; j <= kBlockSteps; j += N) {
                    D x = D{} + first;
                    for (int l = 0; l < N && j + l <= kBlockSteps; ++l) {
                      x[l] = first + static_cast<double>(j + l) * increment;
                    }
+                   const D half_x = x * 0.5; // exact: the kernel works on x / 2
                    D v;
-                   approximate_densities<Ops, 1>(&x, anchor, &v);
+                   approximate_densities<Ops, 1>(&half_x, anchor, &v);
                    for (int l = 0; l < N && j + l <= kBlockSteps; ++l) {
                      std::printf("%a %a\n", x[l], v[l]);
                    }
@@ -125,17 +128,19 @@ template <class Ops> void print_exponentials() {
   });
 }
 
-template <class Ops> int print_values(utrapeze::WalkPath path, const char *mode, double scale) {
+template <class Ops>
+int print_values(utrapeze::WalkPath path, const char *mode, double inverse_ulp) {
   if (!utrapeze::cpu_runs(path)) {
     std::printf("skipped: this CPU or system does not run the %s path\n",
                 utrapeze::walk_path_name(path));
     return 77;
   }
   if (std::strcmp(mode, "anchors") == 0) {
-    print_anchors<Ops>(-0x1.fffffffffffffp+2, -4.0, scale); // the step after -8: |x| in [4, 8)
-    print_anchors<Ops>(-0.3, -0.25, scale);
+    print_anchors<Ops>(-0x1.fffffffffffffp+2, -4.0,
+                       inverse_ulp); // the step after -8: |x| in [4, 8)
+    print_anchors<Ops>(-0.3, -0.25, inverse_ulp);
   } else if (std::strcmp(mode, "densities") == 0) {
-    print_densities<Ops>(scale);
+    print_densities<Ops>(inverse_ulp);
   } else {
     print_exponentials<Ops>();
   }
@@ -145,29 +150,29 @@ template <class Ops> int print_values(utrapeze::WalkPath path, const char *mode,
 } // namespace
 
 int main(int argc, char **argv) {
-  const bool scaled =
+  const bool given =
       argc == 4 && (std::strcmp(argv[2], "anchors") == 0 || std::strcmp(argv[2], "densities") == 0);
-  if (!scaled && !(argc == 3 && std::strcmp(argv[2], "exp") == 0)) {
-    std::fprintf(stderr, "usage: kernel_values PATH anchors|densities SCALE | PATH exp\n");
+  if (!given && !(argc == 3 && std::strcmp(argv[2], "exp") == 0)) {
+    std::fprintf(stderr, "usage: kernel_values PATH anchors|densities INVERSE_ULP | PATH exp\n");
     return 2;
   }
-  const double scale = scaled ? std::strtod(argv[3], nullptr) : 0.0;
+  const double inverse_ulp = given ? std::strtod(argv[3], nullptr) : 0.0;
   const char *path = argv[1];
   if (std::strcmp(path, "avx512_certified") == 0) {
     if (!utrapeze::cpu_runs(utrapeze::WalkPath::kAvx512Certified)) {
       // As the certified tests do: the emulated form where the CPU lacks it.
       std::fprintf(stderr, "note: this CPU lacks AVX-512: the emulated form of the path\n");
       return print_values<Avx512EmulatedOps>(utrapeze::WalkPath::kAvx512CertifiedEmulated, argv[2],
-                                             scale);
+                                             inverse_ulp);
     }
-    return print_values<Avx512DqOps>(utrapeze::WalkPath::kAvx512Certified, argv[2], scale);
+    return print_values<Avx512DqOps>(utrapeze::WalkPath::kAvx512Certified, argv[2], inverse_ulp);
   }
   if (std::strcmp(path, "avx2_certified") == 0) {
-    return print_values<Avx2FmaOps>(utrapeze::WalkPath::kAvx2Certified, argv[2], scale);
+    return print_values<Avx2FmaOps>(utrapeze::WalkPath::kAvx2Certified, argv[2], inverse_ulp);
   }
   if (std::strcmp(path, "avx512_certified_emulated") == 0) {
     return print_values<Avx512EmulatedOps>(utrapeze::WalkPath::kAvx512CertifiedEmulated, argv[2],
-                                           scale);
+                                           inverse_ulp);
   }
   std::fprintf(stderr, "no certified path named %s\n", path);
   return 2;

@@ -8,6 +8,7 @@ import os
 import pathlib
 import re
 import shlex
+import shutil
 import subprocess
 
 from harness.tally import check
@@ -23,6 +24,28 @@ def build_tool(*args, env=None, cwd=None) -> str:
         print(done.stdout, done.stderr, sep="")
         raise SystemExit(f"failed: {shlex.join(str(a) for a in args)}")
     return done.stdout + done.stderr
+
+
+def install_linux_library(cmake, build_dir, work: pathlib.Path, major: str,
+                          version: str) -> pathlib.Path:
+    """Installs the build's normlib component (libnormlib.so, its header and
+    packages), moves the tree elsewhere, checks that it holds exactly the
+    files a user gets, and returns its root."""
+    staged = work / "staged"
+    build_tool(cmake, "--install", build_dir, "--prefix", staged, "--component", "normlib")
+    root = work / "moved tree"
+    shutil.move(staged, root)
+    installed = sorted(str(p.relative_to(root)) for p in root.rglob("*") if not p.is_dir())
+    expected = ["include/normlib.h", "lib/cmake/Normlib/NormlibConfig.cmake",
+                "lib/cmake/Normlib/NormlibConfigVersion.cmake",
+                "lib/cmake/Normlib/NormlibTargets-noconfig.cmake",
+                "lib/cmake/Normlib/NormlibTargets.cmake",
+                "lib/cmake/Normlib/normlib-config-version.cmake",
+                "lib/cmake/Normlib/normlib-config.cmake", "lib/libnormlib.so",
+                f"lib/libnormlib.so.{major}", f"lib/libnormlib.so.{version}",
+                "lib/pkgconfig/normlib.pc"]
+    check(installed == expected, "installs exactly " + ", ".join(expected), str(installed))
+    return root
 
 
 def check_version_requests(configured: str, version: str) -> bool:
