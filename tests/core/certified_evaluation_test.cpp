@@ -80,8 +80,7 @@ template <class Ops> void expect_budget_values(utrapeze::WalkPath path) {
         }
         for (const int exponent : {1023 - 3, 1023 - 20, 1023 - 40}) {
           const double inverse_ulp = power_of_two(1075 - exponent);
-          const BlockAnchor<Ops> lanes =
-              block_anchor<Ops>(anchor_value(chain, utrapeze::kIntegrationStep), inverse_ulp);
+          const BlockAnchor<Ops> lanes = block_anchor<Ops>(anchor_value(chain), inverse_ulp);
           const BudgetAnchor budget = budget_anchor(chain, inverse_ulp);
           ASSERT_EQ(bits(lanes.high[0]), bits(budget.high));
           ASSERT_EQ(bits(lanes.low[0]), bits(budget.low));

@@ -37,7 +37,7 @@ protected:
     TAKE_CERTIFIED_FORM_OR_SKIP(certified_);
   }
   double walk(double a, double b, const CertifiedTuning &tuning = {}) const {
-    return certified_.steps(a, utrapeze::density(a), 0.0, b, kEpsilon, tuning);
+    return certified_.steps(a, utrapeze::density(a), 0.0, b, tuning);
   }
   // The path's form this CPU runs: the path or its emulated form.
   CertifiedPath certified_{};

@@ -110,7 +110,7 @@ for symbol in walks:
 
 # The walks' stack frames, one sum and two sums, as the prologues reserve them.
 # With the tuned walks that some paths' walks call with their settings.
-WALK = re.compile(r"\b(_ZN8utrapeze\d+(walk_steps_\w+?)E(ddddd?|ddNS_7SumPairEdd?)"
+WALK = re.compile(r"\b(_ZN8utrapeze\d+(walk_steps_\w+?)E(dddd|ddNS_7SumPairEd)"
                   r"(?:RKNS_\d+\w+?E)?)(?=\s|$)", re.M)
 print(f"{'walk':44} {'pushes':>6} {'reserved':>10} {'bytes':>6}  (with the return address)")
 for symbol, routine, arguments in sorted(set(WALK.findall(symbols))):
