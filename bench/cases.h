@@ -154,14 +154,13 @@ inline std::vector<LateWalkCase> late_walk_cases() {
 
 inline double late_walk(utrapeze::WalkPath path, const LateWalkCase &walk) {
   const utrapeze::LaneSteps steps = utrapeze::lane_steps(path);
-  const double eps = utrapeze::kIntegrationStep;
-  const double x = utrapeze::deep_tail_start(kLateWalkArgument, eps, walk.start);
+  const double x = utrapeze::deep_tail_start(kLateWalkArgument, walk.start);
   const double fx = utrapeze::density(x);
   if (walk.two_sums) {
-    const utrapeze::SumLanes sums{0.0, utrapeze::deep_tail_bound(x, eps)};
-    return steps.two_sums(x, fx, utrapeze::SumPair{sums}, 0.0, eps).low();
+    const utrapeze::SumLanes sums{0.0, utrapeze::deep_tail_bound(x)};
+    return steps.two_sums(x, fx, utrapeze::SumPair{sums}, 0.0).low();
   }
-  return steps.one_sum(x, fx, 0.0, 0.0, eps);
+  return steps.one_sum(x, fx, 0.0, 0.0);
 }
 
 } // namespace bench

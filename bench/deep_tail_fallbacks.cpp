@@ -67,9 +67,8 @@ int main(int argc, char **argv) {
       const double q = argument(random);
       DeepTailOutcome outcome;
       const auto begin = std::chrono::steady_clock::now();
-      const double sum =
-          utrapeze::walk_deep_tail(steps, q, utrapeze::density(q), 0.0, utrapeze::kIntegrationStep,
-                                   {start, utrapeze::kDeepTailStarts.deeper}, &outcome);
+      const double sum = utrapeze::walk_deep_tail(
+          steps, q, utrapeze::density(q), 0.0, {start, utrapeze::kDeepTailStarts.deeper}, &outcome);
       const auto end = std::chrono::steady_clock::now();
       asm volatile("" : : "x"(sum));
       Tally &tally = tallies[static_cast<int>(outcome)];

@@ -76,7 +76,7 @@ template <class Ops> std::int64_t density_sweep(double a, double b) {
   std::int64_t steps = 0;
   double x = a;
   while (x < b && x < kZeroDensityBound) {
-    const ConstantRun run = constant_run(x, b, eps);
+    const ConstantRun run = constant_run(x, b);
     if (run.steps < kShortestRun) {
       x = x + eps > b ? b : x + eps;
       const double f = density(x);

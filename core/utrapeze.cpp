@@ -30,7 +30,7 @@ UTRAPEZE_ROUTINE double TRAPEZE_NORMALE(double A, double B) {
   if (!utrapeze::less(X, B)) {
     return SURFACE;
   }
-  const double step = utrapeze::kIntegrationStep; // the value EPSILON holds
+  // Every walk takes the step kIntegrationStep, the value EPSILON holds.
   // From 0 (either sign: the steps' values are the same) up to a B that is
   // now known to be above 0 and not NaN, the walk shares its first steps with
   // every other walk from 0 and resumes from their table of checkpoints
@@ -43,7 +43,7 @@ UTRAPEZE_ROUTINE double TRAPEZE_NORMALE(double A, double B) {
   // square overflows in this routine, at the start of the walk.
   const double SQUARE = utrapeze::opaque(X * X);
   const double FX = utrapeze::exponential(SQUARE * -0.5) * TEMP;
-  return utrapeze::walk(X, FX, SURFACE, B, step);
+  return utrapeze::walk(X, FX, SURFACE, B);
 }
 
 UTRAPEZE_ROUTINE double FNORM(double Q) {

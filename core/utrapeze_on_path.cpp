@@ -19,7 +19,7 @@ double trapeze_normale_on(WalkPath path, bool checkpoints, double a, double b) {
   }
   const double square = opaque(a * a);
   const double fa = exponential(square * -0.5) * kDensityFactor;
-  return walk_with(path, a, fa, 0.0, b, kIntegrationStep);
+  return walk_with(path, a, fa, 0.0, b);
 }
 
 // As FNORM.

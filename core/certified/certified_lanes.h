@@ -26,7 +26,7 @@
 //   the first kExactStartSteps steps, abscissae beyond kFarthestAbscissa or
 //   nearer 0 than kNearestAbscissa, the ends of runs that do not fill a
 //   block, every step outside a run (binade crossings of x, the shortened
-//   last step), walks with another step, and the two sums of a late start
+//   last step), and the two sums of a late start
 //   while they lie in different binades (both in one binade share u and so
 //   every m: the block adds the same sum of m to each).
 //
@@ -177,12 +177,12 @@ struct AnchorValue {
   double quarter_square; // h_A / 2
 };
 
-[[gnu::always_inline]] inline AnchorValue anchor_value(const GaussianChain &chain, double eps) {
+[[gnu::always_inline]] inline AnchorValue anchor_value(const GaussianChain &chain) {
   const double x = chain.anchor;
   const double square = x * x;
   const double square_error = __builtin_fma(x, x, -square);
   const DoubleDouble at_anchor = chain.gaussian + chain.gaussian * (0.5 * square_error);
-  return {(at_anchor * kDensityFactor) * (eps * 0.5), square * 0.25};
+  return {(at_anchor * kDensityFactor) * (kIntegrationStep * 0.5), square * 0.25};
 }
 
 // What a block's approximation needs, from its anchor and the sum's binade.
@@ -303,9 +303,9 @@ struct BlockPosition {
 // `sum_of_m`; false where one of them is a tie. `before`: density(x) at the
 // group's start.
 template <class Ops, int U>
-[[gnu::always_inline]] inline bool
-exact_group_m(const LaneVector<Ops> (&x)[U], double first, double last_x, double before, double eps,
-              double inverse_ulp, LaneVector<Ops> &sum_of_m, double &last) {
+[[gnu::always_inline]] inline bool exact_group_m(const LaneVector<Ops> (&x)[U], double first,
+                                                 double last_x, double before, double inverse_ulp,
+                                                 LaneVector<Ops> &sum_of_m, double &last) {
   using D = LaneVector<Ops>;
   constexpr int N = kLanes<Ops>;
   D f[U];
@@ -320,8 +320,8 @@ exact_group_m(const LaneVector<Ops> (&x)[U], double first, double last_x, double
     const D previous =
         u == 0 ? shift_in<Ops>(D{} + before, f[U - 1], typename Ops::Width::LaneIndices{})
                : f[u - 1];
-    const D t = ((previous + f[u]) * eps) * 0.5; // the plain walk's trapezoids
-    const D w = t * inverse_ulp;                 // exact: a power of two
+    const D t = ((previous + f[u]) * kIntegrationStep) * 0.5; // the plain walk's trapezoids
+    const D w = t * inverse_ulp;                              // exact: a power of two
     D m = w;
     Ops::nearest_integer(m);
     d[u] = w - m;
@@ -351,9 +351,9 @@ template <class Ops> [[gnu::always_inline]] inline double lane_total(const LaneV
 // field of s (of the upper sum of two) where certified_sums(s) holds (at
 // least 1, sums being normal), else 0: no group is then added.
 template <class Ops, int U, class Sum>
-[[gnu::always_inline]] inline int
-certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_ahead,
-                int sum_exponent, double eps, const CertifiedTuning &tuning, Sum &s) {
+[[gnu::always_inline]] inline int certified_block(BlockPosition &at, double increment,
+                                                  const AnchorValue &anchor_ahead, int sum_exponent,
+                                                  const CertifiedTuning &tuning, Sum &s) {
   using D = LaneVector<Ops>;
   using Indices = typename Ops::Width::LaneIndices;
   if (sum_exponent == 0) {
@@ -467,7 +467,7 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
     }
     const double before = at.exact_known ? at.exact : density(group_start);
     group_sums[g] = D{} + 0.0;
-    if (!exact_group_m<Ops, U>(x, group_start, at.x, before, eps, inverse_ulp, group_sums[g],
+    if (!exact_group_m<Ops, U>(x, group_start, at.x, before, inverse_ulp, group_sums[g],
                                at.exact)) {
       add_walk_count(WalkCount::kCertifiedTieBlocks, 1);
       break;
@@ -503,21 +503,20 @@ certified_block(BlockPosition &at, double increment, const AnchorValue &anchor_a
 }
 
 // Where the certified steps apply to a walk (see the top of this file).
-template <class Sum>
-inline bool certified_walk_applies(double x, Sum surface, double b, double eps) {
-  return equal(eps, kIntegrationStep) && !less(x, -kFarthestAbscissa) &&
-         less(x, -kNearestAbscissa) && less(x, b) && nonnegative(surface);
+template <class Sum> inline bool certified_walk_applies(double x, Sum surface, double b) {
+  return !less(x, -kFarthestAbscissa) && less(x, -kNearestAbscissa) && less(x, b) &&
+         nonnegative(surface);
 }
 
 // The walk from x to b, its certified steps as above, everything else on
 // `exact` (the path's exact lane walk, which stops where it is told: every
 // b it is given here is an abscissa of the walk).
 template <class Ops, int U, class Sum, class Exact>
-[[gnu::always_inline]] inline Sum
-walk_steps_certified_of(double x, double fx, Sum surface, double b, double eps,
-                        const CertifiedTuning &tuning, Exact exact) {
-  if (!certified_walk_applies(x, surface, b, eps)) {
-    return exact(x, fx, surface, b, eps);
+[[gnu::always_inline]] inline Sum walk_steps_certified_of(double x, double fx, Sum surface,
+                                                          double b, const CertifiedTuning &tuning,
+                                                          Exact exact) {
+  if (!certified_walk_applies(x, surface, b)) {
+    return exact(x, fx, surface, b);
   }
   const double stop = less(b, -kNearestAbscissa) ? b : -kNearestAbscissa;
   std::int64_t exact_start = tuning.exact_start_steps;
@@ -525,15 +524,15 @@ walk_steps_certified_of(double x, double fx, Sum surface, double b, double eps,
   // Takes the next `steps` full steps of the run exactly.
   const auto exact_steps = [&](double increment, std::int64_t steps) {
     const double end = x + static_cast<double>(steps) * increment;
-    s = exact(x, fx, s, end, eps);
+    s = exact(x, fx, s, end);
     x = end;
     fx = density(x);
   };
   while (less(x, stop)) {
-    const ConstantRun run = constant_run(x, b, eps);
+    const ConstantRun run = constant_run(x, b);
     if (run.steps == 0) {
       WalkState one{x, fx, s};
-      single_step(one, b, eps, false);
+      single_step(one, b, false);
       x = one.x;
       fx = one.fx;
       s = one.surface;
@@ -573,7 +572,7 @@ walk_steps_certified_of(double x, double fx, Sum surface, double b, double eps,
             } else {
               chain.next(); // one chain a run: chain.sollya bounds the longest run's
             }
-            anchors[b - block] = anchor_value(chain, eps);
+            anchors[b - block] = anchor_value(chain);
           }
         }
         const AnchorValue &anchor = anchors[block % kAnchorBatch];
@@ -582,7 +581,7 @@ walk_steps_certified_of(double x, double fx, Sum surface, double b, double eps,
         }
         const BlockPosition block_start = at;
         const int added =
-            certified_block<Ops, U>(at, run.increment, anchor, sum_exponent, eps, tuning, s);
+            certified_block<Ops, U>(at, run.increment, anchor, sum_exponent, tuning, s);
         if (added < kBlockGroups) {
           x = at.x;
           fx = added == 0 && block_start.exact_known ? block_start.exact : density(x);
@@ -603,20 +602,20 @@ walk_steps_certified_of(double x, double fx, Sum surface, double b, double eps,
     return s;
   }
   add_walk_count(WalkCount::kCertifiedHandOvers, 1);
-  return exact(x, fx, s, b, eps);
+  return exact(x, fx, s, b);
 }
 
 // The certified path's steps, with one sum or the two of a late start, on
-// the exact lane walk `exact` (exact(x, fx, surface, b, eps) for either
+// the exact lane walk `exact` (exact(x, fx, surface, b) for either
 // sum), tuned for the tests or with the defaults, built for the
 // operations' instruction set.
 template <class Ops, class Sum, class Exact>
-Sum walk_steps_certified(double x, double fx, Sum surface, double b, double eps,
-                         const CertifiedTuning &tuning, Exact exact) {
+Sum walk_steps_certified(double x, double fx, Sum surface, double b, const CertifiedTuning &tuning,
+                         Exact exact) {
   static_assert(CertifiedOps<Ops>, "an operations type of the certified steps (lane_ops.h)");
   static_assert(kLanes<Ops> * Ops::kVectors == kGroupSteps, "a group is the path's vectors");
   return Ops::run([&]() __attribute__((always_inline)) {
-    return walk_steps_certified_of<Ops, Ops::kVectors>(x, fx, surface, b, eps, tuning, exact);
+    return walk_steps_certified_of<Ops, Ops::kVectors>(x, fx, surface, b, tuning, exact);
   });
 }
 

@@ -11,9 +11,9 @@ namespace utrapeze {
 
 #define UTRAPEZE_NO_TUNED_STEPS(id, name, needs, ops)
 #define UTRAPEZE_DECLARE_TUNED_STEPS(id, name, needs, ops, exact)                                  \
-  double walk_steps_##name##_tuned(double x, double fx, double surface, double b, double eps,      \
+  double walk_steps_##name##_tuned(double x, double fx, double surface, double b,                  \
                                    const CertifiedTuning &tuning);                                 \
-  SumPair walk_steps_##name##_tuned(double x, double fx, SumPair surface, double b, double eps,    \
+  SumPair walk_steps_##name##_tuned(double x, double fx, SumPair surface, double b,                \
                                     const CertifiedTuning &tuning);
 UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_NO_TUNED_STEPS, UTRAPEZE_DECLARE_TUNED_STEPS)
 #undef UTRAPEZE_DECLARE_TUNED_STEPS
@@ -22,8 +22,7 @@ UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_NO_TUNED_STEPS, UTRAPEZE_DECLARE_TUNED_ST
 // the list's order.
 struct CertifiedPathSteps {
   WalkPath path;
-  double (*tuned)(double x, double fx, double surface, double b, double eps,
-                  const CertifiedTuning &tuning);
+  double (*tuned)(double x, double fx, double surface, double b, const CertifiedTuning &tuning);
 };
 #define UTRAPEZE_CERTIFIED_PATH_STEPS(id, name, needs, ops, exact)                                 \
   CertifiedPathSteps{WalkPath::id, walk_steps_##name##_tuned},

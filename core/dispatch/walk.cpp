@@ -15,11 +15,11 @@ namespace utrapeze {
 namespace {
 
 // A lane path, started late where the walk starts deep in the left tail.
-double walk_lane_path(LaneSteps steps, double x, double fx, double surface, double b, double eps) {
-  if (deep_tail_applies(x, surface, b, eps)) {
-    return walk_deep_tail(steps, x, fx, b, eps);
+double walk_lane_path(LaneSteps steps, double x, double fx, double surface, double b) {
+  if (deep_tail_applies(x, surface, b)) {
+    return walk_deep_tail(steps, x, fx, b);
   }
-  return steps.one_sum(x, fx, surface, b, eps);
+  return steps.one_sum(x, fx, surface, b);
 }
 
 } // namespace
@@ -64,27 +64,27 @@ bool checkpoints_apply() {
   return checkpoints_control();
 }
 
-double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps) {
+double walk_with(WalkPath path, double x, double fx, double surface, double b) {
   if (less_equal(b, -kZeroDensityBound)) {
     return surface; // every abscissa of the walk has density +0
   }
   if (less_equal(x, -kZeroDensityBound)) {
     // fx is +0 here and stays the density of the abscissa reached.
-    x = skip_zero_stretch(x, eps, -kZeroDensityBound);
+    x = skip_zero_stretch(x, -kZeroDensityBound);
   }
   switch (path) {
   case WalkPath::kPlainScalar:
-    return walk_steps_scalar(x, fx, surface, b, eps);
+    return walk_steps_scalar(x, fx, surface, b);
 #define UTRAPEZE_LANE_PATH_CASE(id, name, needs, ...) case WalkPath::id:
     UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_LANE_PATH_CASE, UTRAPEZE_LANE_PATH_CASE)
 #undef UTRAPEZE_LANE_PATH_CASE
-    return walk_lane_path(lane_steps(path), x, fx, surface, b, eps);
+    return walk_lane_path(lane_steps(path), x, fx, surface, b);
   }
-  return walk_steps_scalar(x, fx, surface, b, eps);
+  return walk_steps_scalar(x, fx, surface, b);
 }
 
-double walk(double x, double fx, double surface, double b, double eps) {
-  return walk_with(preferred_walk_path(), x, fx, surface, b, eps);
+double walk(double x, double fx, double surface, double b) {
+  return walk_with(preferred_walk_path(), x, fx, surface, b);
 }
 
 // Why resuming gives the plain walk's bits: checkpoint n holds the state
@@ -104,7 +104,7 @@ double walk_up_from_zero_with(WalkPath path, double b) {
   if (!less(c.x, b)) {
     return c.surface;
   }
-  return walk_with(path, c.x, c.fx, c.surface, b, kIntegrationStep);
+  return walk_with(path, c.x, c.fx, c.surface, b);
 }
 
 double walk_up_from_zero(double b) {

@@ -8,7 +8,7 @@
 //
 // The trapezoid walk of the integration, apart from its entry checks: from the
 // abscissa x, whose density fx the caller has already evaluated, up to b with
-// the step eps. Every path returns the sum that the plain walk (one step of
+// the step eps = kIntegrationStep. Every path returns the sum that the plain walk (one step of
 // x + eps after the other, the last step shortened to end on b, the
 // trapezoids added in walk order) gives, bit for bit, under round to nearest.
 // The plain scalar path does so whatever the exception masks, flush-to-zero
@@ -22,13 +22,13 @@
 
 namespace utrapeze {
 
-// Requires x < b, neither NaN, fx = density(x), eps = the integration step;
+// Requires x < b, neither NaN, fx = density(x);
 // surface: the sum the walk has reached at x (0 for a walk that starts at x).
 // Takes preferred_walk_path(); no setting of the process changes it.
-double walk(double x, double fx, double surface, double b, double eps);
+double walk(double x, double fx, double surface, double b);
 
 // The same on a given path (for the tests and benchmarks: utrapeze_on_path.h).
-double walk_with(WalkPath path, double x, double fx, double surface, double b, double eps);
+double walk_with(WalkPath path, double x, double fx, double surface, double b);
 
 // The walk from 0 up to b with the step kIntegrationStep, resumed from the
 // last of its checkpoints (walk_checkpoints.h) at or below b. Requires b > 0,

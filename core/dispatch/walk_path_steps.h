@@ -12,8 +12,8 @@
 namespace utrapeze {
 
 #define UTRAPEZE_DECLARE_LANE_STEPS(id, name, needs, ...)                                          \
-  double walk_steps_##name(double x, double fx, double surface, double b, double eps);             \
-  SumPair walk_steps_##name(double x, double fx, SumPair surface, double b, double eps);
+  double walk_steps_##name(double x, double fx, double surface, double b);                         \
+  SumPair walk_steps_##name(double x, double fx, SumPair surface, double b);
 UTRAPEZE_EVERY_LANE_WALK_PATH(UTRAPEZE_DECLARE_LANE_STEPS, UTRAPEZE_DECLARE_LANE_STEPS)
 #undef UTRAPEZE_DECLARE_LANE_STEPS
 

@@ -23,6 +23,7 @@
 
 #include "core/lanes/density_lanes.h"
 #include "core/scalar/constant_run.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/settled_flags.h"
 #include "core/scalar/sum_pair.h"
 #include "core/scalar/walk_counts.h"
@@ -66,15 +67,15 @@ template <class Ops, int... Lanes>
 // The trapezoids ((f(j-1) + f(j)) * eps) * 0.5 of a full group; `previous`
 // is the density before the group and becomes its last density.
 template <class Ops, int U>
-[[gnu::always_inline]] inline void group_trapezoids(const LaneVector<Ops> (&f)[U], double eps,
-                                                    double &previous, LaneVector<Ops> (&t)[U]) {
+[[gnu::always_inline]] inline void group_trapezoids(const LaneVector<Ops> (&f)[U], double &previous,
+                                                    LaneVector<Ops> (&t)[U]) {
   using D = LaneVector<Ops>;
   constexpr int N = kLanes<Ops>;
   D last = D{} + previous;
 #pragma GCC unroll 16
   for (int u = 0; u < U; ++u) {
     const D shifted = shift_in<Ops>(last, f[u], typename Ops::Width::LaneIndices{});
-    t[u] = ((shifted + f[u]) * eps) * 0.5;
+    t[u] = ((shifted + f[u]) * kIntegrationStep) * 0.5;
     last = f[u];
   }
   previous = f[U - 1][N - 1];
@@ -117,7 +118,7 @@ template <class Ops, int U, class Sum> struct SumTicks {
 // rounds, so the long dependency chains of the exponential and the chain of
 // the sum, whose additions must follow one another in walk order, overlap.
 template <class Ops, int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
-[[gnu::always_inline]] inline bool walk_run(WalkState<Sum> &s, ConstantRun run, double eps) {
+[[gnu::always_inline]] inline bool walk_run(WalkState<Sum> &s, ConstantRun run) {
   using D = LaneVector<Ops>;
   constexpr int N = kLanes<Ops>;
   constexpr int kGroup = N * U;
@@ -159,7 +160,7 @@ template <class Ops, int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
       __attribute__((always_inline)) {
     D f[U];
     finish_lanes<Ops, U, Tiny, SmallK, FarOut>(state, f, none);
-    group_trapezoids<Ops, U>(f, eps, chain, trapezoids[slot]);
+    group_trapezoids<Ops, U>(f, chain, trapezoids[slot]);
     group_last[slot] = chain;
   };
 
@@ -188,7 +189,7 @@ template <class Ops, int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
       sum.finish();
       surface = sum.surface;
       before = sum.before;
-      group_trapezoids<Ops, U>(f, eps, chain, trapezoids[t2]);
+      group_trapezoids<Ops, U>(f, chain, trapezoids[t2]);
       group_last[t2] = chain;
       settled = after_group(t3);
       continue;
@@ -222,7 +223,7 @@ template <class Ops, int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
     const int count = static_cast<int>(run.steps - done);
     for (int i = 0; i < count; ++i) {
       before = surface;
-      surface = before + ((last_density + f[i / N][i % N]) * eps) * 0.5;
+      surface = before + ((last_density + f[i / N][i % N]) * kIntegrationStep) * 0.5;
       last_density = f[i / N][i % N];
     }
     done += count;
@@ -238,23 +239,22 @@ template <class Ops, int U, bool Tiny, bool SmallK, bool FarOut, class Sum>
 // Chooses the selections the run's densities need, from the range of its
 // abscissae including the unused lanes past its end.
 template <class Ops, int U, class Sum>
-[[gnu::always_inline]] inline bool walk_run(WalkState<Sum> &s, ConstantRun run, double eps) {
+[[gnu::always_inline]] inline bool walk_run(WalkState<Sum> &s, ConstantRun run) {
   const double last = s.x + static_cast<double>(run.steps + kLanes<Ops> * U) * run.increment;
   return with_selections(
       s.x, last, [&]<bool Tiny, bool SmallK, bool FarOut>() __attribute__((always_inline)) {
-        return walk_run<Ops, U, Tiny, SmallK, FarOut>(s, run, eps);
+        return walk_run<Ops, U, Tiny, SmallK, FarOut>(s, run);
       });
 }
 
 template <class Ops, int U, class Sum>
-[[gnu::always_inline]] inline Sum walk_steps_lanes(double x, double fx, Sum surface, double b,
-                                                   double eps) {
+[[gnu::always_inline]] inline Sum walk_steps_lanes(double x, double fx, Sum surface, double b) {
   WalkState s{x, fx, surface};
   while (less(s.x, b) && less(s.x, kZeroDensityBound)) {
-    const ConstantRun run = constant_run(s.x, b, eps);
-    if (run.steps < kShortestRun ? single_step(s, b, eps, true) : walk_run<Ops, U>(s, run, eps)) {
+    const ConstantRun run = constant_run(s.x, b);
+    if (run.steps < kShortestRun ? single_step(s, b, true) : walk_run<Ops, U>(s, run)) {
       // Settled: the steps left change no sum, but some raise flags.
-      raise_settled_flags(s.x, b, eps);
+      raise_settled_flags(s.x, b);
       break;
     }
   }
@@ -298,11 +298,10 @@ template <class Ops, int U>
 
 // The path's steps (walk_path_steps.h), with one sum or two, and its lane
 // densities (lane_densities.h), built for the operations' instruction set.
-template <class Ops, class Sum>
-Sum walk_steps(double x, double fx, Sum surface, double b, double eps) {
+template <class Ops, class Sum> Sum walk_steps(double x, double fx, Sum surface, double b) {
   static_assert(LaneOps<Ops>, "an operations type of the lane walk (lane_ops.h)");
   return Ops::run([&]() __attribute__((always_inline)) {
-    return walk_steps_lanes<Ops, Ops::kVectors>(x, fx, surface, b, eps);
+    return walk_steps_lanes<Ops, Ops::kVectors>(x, fx, surface, b);
   });
 }
 

@@ -8,6 +8,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "core/scalar/integration_step.h"
+
 namespace utrapeze::binade {
 
 inline constexpr std::uint64_t kSignBit = 0x8000000000000000u;
@@ -35,27 +37,32 @@ inline double ulp_of(int exponent_field) {
   return std::bit_cast<double>(static_cast<std::uint64_t>(exponent_field - 52) << 52);
 }
 
-// eps / u for the ulp u of the binade with the given exponent field.
+static_assert((std::bit_cast<std::uint64_t>(kIntegrationStep) & 1) == 1,
+              "step_in_ulps and its callers rely on the step's odd significand");
+
+// eps / u for the ulp u of the binade with the given exponent field, eps =
+// kIntegrationStep. Its significand is odd, so where u is above eps's ulp, eps / u
+// is never an integer, and a tie only where u is twice eps's ulp, in the binade [2^-16, 2^-15).
 struct StepInUlps {
   std::uint64_t nearest; // round(eps / u)
   std::uint64_t ceiling; // ceil(eps / u)
-  bool exact;            // eps / u is an integer
   bool tie;              // eps / u lies exactly halfway between two integers
   bool usable;           // 0 < eps / u < 2^52 (false: leave this binade to single steps)
 };
 
-inline StepInUlps step_in_ulps(Magnitude eps, int exponent_field) {
+inline StepInUlps step_in_ulps(int exponent_field) {
+  const Magnitude eps = magnitude_of(kIntegrationStep);
   const int shift = exponent_field - eps.exponent_field; // eps / u = significand / 2^shift
   if (shift <= 0) {
-    return {0, 0, false, false, false};
+    return {0, 0, false, false};
   }
   if (shift >= 64) {
-    return {0, 1, false, false, true}; // 0 < eps / u < 2^-11
+    return {0, 1, false, true}; // 0 < eps / u < 2^-11
   }
   const std::uint64_t one = std::uint64_t{1} << shift;
   const std::uint64_t remainder = eps.significand & (one - 1);
   return {(eps.significand + (one >> 1)) >> shift, (eps.significand + one - 1) >> shift,
-          remainder == 0, remainder == (one >> 1), true};
+          remainder == (one >> 1), true};
 }
 
 } // namespace utrapeze::binade

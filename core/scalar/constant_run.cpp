@@ -2,6 +2,7 @@
 
 #include "core/scalar/binade.h"
 #include "core/scalar/density.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/signalling_compare.h"
 
 namespace utrapeze {
@@ -26,15 +27,15 @@ std::uint64_t whole_steps(double distance, double increment) {
 
 } // namespace
 
-ConstantRun constant_run(double x, double b, double eps) {
+ConstantRun constant_run(double x, double b) {
   constexpr ConstantRun kNone{0.0, 0};
   const binade::Magnitude m = binade::magnitude_of(x);
   if (m.exponent_field <= 52 || m.exponent_field >= 0x7FF) {
     return kNone; // zero, tiny or subnormal abscissae: single steps
   }
-  const binade::StepInUlps step = binade::step_in_ulps(binade::magnitude_of(eps), m.exponent_field);
-  if (!step.usable || step.tie || step.nearest == 0) {
-    return kNone;
+  const binade::StepInUlps step = binade::step_in_ulps(m.exponent_field);
+  if (!step.usable || step.tie) {
+    return kNone; // |x| below 2^-16, or [2^-16, 2^-15) where a step can be a tie
   }
   const bool negative = less(x, 0.0);
   // Steps that stay inside the binade. Going up from s ulps to s + eps/u:
@@ -48,7 +49,7 @@ ConstantRun constant_run(double x, double b, double eps) {
     }
     in_binade = (m.significand - lowest) / step.nearest + 1;
   } else {
-    const std::uint64_t highest = kTopSignificand - step.ceiling - (step.exact ? 1 : 0);
+    const std::uint64_t highest = kTopSignificand - step.ceiling;
     if (m.significand > highest) {
       return kNone;
     }

@@ -14,11 +14,12 @@ struct ConstantRun {
   std::int64_t steps; // 0: take the next step on its own
 };
 
-// Requires x < b, x finite, eps a positive normal double. For x >= 0 the run
+// Requires x < b, |x| < 2^37 (where a step moves x by at least one ulp:
+// every abscissa of a walk past the zero stretch). For x >= 0 the run
 // also ends with the step that reaches kZeroDensityBound: each of its steps
 // starts below the bound, and the last one may end at or beyond it (the walk
 // stops there). Pinned by
 // ConstantRun.ARunGoingUpEndsWithTheStepThatReachesTheZeroDensityBound.
-ConstantRun constant_run(double x, double b, double eps);
+ConstantRun constant_run(double x, double b);
 
 } // namespace utrapeze

@@ -33,14 +33,14 @@ enum class DeepTailOutcome { kFirstStart, kDeeperStart, kFullWalk };
 // Whether the walk from x with the sum `surface` up to b starts late: x below
 // the first start, the sum 0, the integration step, and b at or above 0
 // (shorter walks end in the tail, where their sums are too small to absorb U).
-bool deep_tail_applies(double x, double surface, double b, double eps);
+bool deep_tail_applies(double x, double surface, double b);
 
 // The walk from x up to b with the sum 0, started late. Requires
 // -kZeroDensityBound - eps < x (past the stretch of zero densities), fx =
-// density(x), eps the integration step, underflow and denormal-operand
+// density(x), underflow and denormal-operand
 // masked, round to nearest; starts (for tests: nearer 0, where the sums do
 // not meet) between 1 and 20.
-double walk_deep_tail(LaneSteps steps, double x, double fx, double b, double eps,
+double walk_deep_tail(LaneSteps steps, double x, double fx, double b,
                       DeepTailStarts starts = kDeepTailStarts, DeepTailOutcome *outcome = nullptr);
 
 } // namespace utrapeze

@@ -4,15 +4,16 @@
 #include <cstdint>
 
 #include "core/scalar/density.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/zero_stretch.h"
 
 namespace utrapeze {
 
-double deep_tail_start(double x, double eps, double start) {
+double deep_tail_start(double x, double start) {
   // The walk's last abscissa below -start (the target is the next double
   // below -start), then its next step.
   const double below_start = std::bit_cast<double>(std::bit_cast<std::uint64_t>(-start) + 1);
-  return skip_zero_stretch(x, eps, below_start) + eps;
+  return skip_zero_stretch(x, below_start) + kIntegrationStep;
 }
 
 // Why the plain walk's sum S at x_m is at most U. Let x_0 < x_1 < ... < x_m
@@ -39,8 +40,8 @@ double deep_tail_start(double x, double eps, double start) {
 // density(t), and density(t)/t > 1e-90 for t <= 20, that is below
 // 1.5 density(t)/t; U, twice the rounded quotient and one ulp more, is at
 // least 2 (1 - u) density(t)/t.
-double deep_tail_bound(double x_m, double eps) {
-  const double t = -(x_m + eps);
+double deep_tail_bound(double x_m) {
+  const double t = -(x_m + kIntegrationStep);
   const double quotient = density(t) / t;
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(2.0 * quotient) + 1);
 }

@@ -1,6 +1,7 @@
 #include "core/scalar/deep_tail_flags.h"
 
 #include "core/scalar/exponential.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/signalling_compare.h"
 #include "core/scalar/walk_step.h"
 
@@ -24,7 +25,7 @@ namespace utrapeze {
 //   kDenormalLimit the densities and b are normal, T = b * 0.5 is subnormal
 //   while b < 2^-1021, and it is inexact only where b's last bit is 1:
 //   those steps (fewer than 1 900) are taken as the plain walk takes them.
-void raise_skipped_flags(double x, double fx, double eps) {
+void raise_skipped_flags(double x, double fx) {
   if (less_equal(x, kUnderflowLimit)) {
     // Halving the least subnormal: a denormal operand, a tiny inexact result.
     opaque(opaque(0x1p-1074) * 0.5);
@@ -37,8 +38,8 @@ void raise_skipped_flags(double x, double fx, double eps) {
   WalkState s{x, fx, 0.0};
   for (;;) {
     const double f = s.fx;
-    single_step(s, 0.0, eps, false);
-    if (!less((f + s.fx) * eps, 0x1p-1021)) {
+    single_step(s, 0.0, false);
+    if (!less((f + s.fx) * kIntegrationStep, 0x1p-1021)) {
       opaque(s.surface);
       return;
     }

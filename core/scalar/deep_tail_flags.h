@@ -15,8 +15,7 @@ inline constexpr double kDenormalLimit = -0x1.2a77f4285c039p+5;  // -37.30857116
 // Raises in MXCSR the underflow and denormal-operand flags that the plain
 // walk from x (fx = density(x), the sum 0) raises before it reaches -37,
 // and nothing else but precision. Beyond -37 every value it computes is
-// normal. Requires x >= -kZeroDensityBound - eps, eps the integration step,
-// and underflow and denormal-operand masked.
-void raise_skipped_flags(double x, double fx, double eps);
+// normal. Requires x >= -kZeroDensityBound - eps, and underflow and denormal-operand masked.
+void raise_skipped_flags(double x, double fx);
 
 } // namespace utrapeze

@@ -7,8 +7,8 @@
 namespace utrapeze {
 
 struct LaneSteps {
-  double (*one_sum)(double x, double fx, double surface, double b, double eps);
-  SumPair (*two_sums)(double x, double fx, SumPair surface, double b, double eps);
+  double (*one_sum)(double x, double fx, double surface, double b);
+  SumPair (*two_sums)(double x, double fx, SumPair surface, double b);
 };
 
 } // namespace utrapeze

@@ -5,6 +5,7 @@
 
 #include "core/scalar/constant_run.h"
 #include "core/scalar/density.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/signalling_compare.h"
 #include "core/scalar/walk_step.h"
 
@@ -15,14 +16,14 @@ namespace {
 // density evaluated: a run of full steps adds its increment exactly
 // (constant_run.h), and the steps between runs are single additions, as the
 // walk takes them; x itself where it is above target.
-double last_abscissa_at_or_below(double x, double target, double eps) {
+double last_abscissa_at_or_below(double x, double target) {
   while (less(x, target)) {
-    const ConstantRun run = constant_run(x, target, eps);
+    const ConstantRun run = constant_run(x, target);
     if (run.steps > 0) {
       x = x + static_cast<double>(run.steps) * run.increment;
       continue;
     }
-    const double next = x + eps;
+    const double next = x + kIntegrationStep;
     if (greater(next, target)) {
       break;
     }
@@ -54,20 +55,20 @@ double last_abscissa_at_or_below(double x, double target, double eps) {
 //   kSettledDenormalLimit are taken as the plain walk takes them, up to the
 //   first that raises both or to the walk's end (the shortened last step
 //   among them); on the grid from 0 that is a handful of steps.
-void raise_settled_flags(double x, double b, double eps) {
+void raise_settled_flags(double x, double b) {
   if (!less(kSettledNormalEnd, b)) {
     return;
   }
   const double target = less(b, kSettledDenormalLimit) ? b : kSettledDenormalLimit;
-  const double start = last_abscissa_at_or_below(x, target, eps);
+  const double start = last_abscissa_at_or_below(x, target);
   // A stand-in for the settled sum: normal, so its additions raise only
   // what their trapezoids bring.
   WalkState s{start, density(start), 1.0};
   while (less(s.x, b) && less(s.x, kZeroDensityBound)) {
     const double f = s.fx;
-    const bool full = !greater(s.x + eps, b);
-    single_step(s, b, eps, false);
-    const double doubled = (f + s.fx) * eps;
+    const bool full = !greater(s.x + kIntegrationStep, b);
+    single_step(s, b, false);
+    const double doubled = (f + s.fx) * kIntegrationStep;
     if (full && less(doubled, 0x1p-1021) &&
         (less(doubled, 0x1p-1022) || (std::bit_cast<std::uint64_t>(doubled) & 1) != 0)) {
       break;

@@ -14,10 +14,10 @@ inline constexpr double kSettledNormalEnd = 36.5;
 inline constexpr double kSettledDenormalLimit = 0x1.2a77eeea2ea15p+5; // 37.308561162517584
 
 // Raises in MXCSR the underflow and denormal-operand flags that the plain
-// walk raises from x, where the walk with the integration step eps settled,
+// walk raises from x, where the walk settled,
 // up to b, and nothing else but precision. Requires x >= 1 on that walk's
-// grid of abscissae, eps the integration step, underflow and
+// grid of abscissae, underflow and
 // denormal-operand masked, round to nearest.
-void raise_settled_flags(double x, double b, double eps);
+void raise_settled_flags(double x, double b);
 
 } // namespace utrapeze

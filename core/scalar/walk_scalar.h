@@ -16,6 +16,6 @@
 
 namespace utrapeze {
 
-double walk_steps_scalar(double x, double fx, double surface, double b, double eps);
+double walk_steps_scalar(double x, double fx, double surface, double b);
 
 } // namespace utrapeze

@@ -2,6 +2,7 @@
 // One step of the walk, exactly as the plain walk takes it.
 
 #include "core/scalar/density.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/settled_sum.h"
 #include "core/scalar/signalling_compare.h"
 #include "core/scalar/walk_counts.h"
@@ -19,10 +20,9 @@ template <class Sum> WalkState(double, double, Sum) -> WalkState<Sum>;
 // Takes the step from s.x; returns true when end_when_settled is set and the
 // sum can no longer change.
 template <class Sum>
-[[gnu::always_inline]] inline bool single_step(WalkState<Sum> &s, double b, double eps,
-                                               bool end_when_settled) {
-  double x_next = s.x + eps;
-  double width = eps;
+[[gnu::always_inline]] inline bool single_step(WalkState<Sum> &s, double b, bool end_when_settled) {
+  double x_next = s.x + kIntegrationStep;
+  double width = kIntegrationStep;
   bool shortened = false;
   if (greater(x_next, b)) {
     x_next = b;

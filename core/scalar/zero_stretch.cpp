@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/scalar/binade.h"
+#include "core/scalar/integration_step.h"
 #include "core/scalar/signalling_compare.h"
 
 namespace utrapeze {
@@ -11,8 +12,8 @@ namespace utrapeze {
 using binade::kHiddenBit;
 using binade::Magnitude;
 
-double advance_abscissa(double x, double eps) {
-  const double next = x + eps;
+double advance_abscissa(double x) {
+  const double next = x + kIntegrationStep;
   if (equal(next, x)) {
     // Only reached below zero here: the next double above a negative x has
     // the next smaller magnitude.
@@ -21,18 +22,19 @@ double advance_abscissa(double x, double eps) {
   return next;
 }
 
-double skip_zero_stretch(double x, double eps, double target) {
-  const Magnitude eps_magnitude = binade::magnitude_of(eps);
+double skip_zero_stretch(double x, double target) {
   const Magnitude target_magnitude = binade::magnitude_of(target);
   for (;;) {
-    const double next = advance_abscissa(x, eps);
+    const double next = advance_abscissa(x);
     if (!less_equal(next, target)) {
       return x;
     }
     const Magnitude m = binade::magnitude_of(x);
-    const binade::StepInUlps step = binade::step_in_ulps(eps_magnitude, m.exponent_field);
-    if (m.exponent_field == 0x7FF || step.tie || !step.usable) {
-      x = next; // -inf, or a binade without a constant increment
+    const binade::StepInUlps step = binade::step_in_ulps(m.exponent_field);
+    // |x| >= 1 here, its ulp 2^17 times the step's or more: the increment
+    // is usable and never a tie (binade.h).
+    if (m.exponent_field == 0x7FF) {
+      x = next; // -inf
       continue;
     }
     // Inside the binade every step lowers the significand by the same number

@@ -6,15 +6,14 @@
 
 namespace utrapeze {
 
-// One step of the abscissa: x + eps; when that addition cannot change x
+// One step of the abscissa: x + eps (eps = kIntegrationStep); when that addition cannot change x
 // (|x| >= 2^37 for the step 1e-05, or x = -inf), the next double above x.
-double advance_abscissa(double x, double eps);
+double advance_abscissa(double x);
 
 // Applies advance_abscissa to x for as long as the step's end is <= target
 // and returns the last abscissa reached (x itself when even the first step
 // would end above target); the late start of deep_tail.h jumps with it too.
-// Requires x <= target < 0 and |target| >= 1, x not NaN, eps a positive
-// normal double with eps < 2^-10.
-double skip_zero_stretch(double x, double eps, double target);
+// Requires x <= target < 0 and |target| >= 1, x not NaN.
+double skip_zero_stretch(double x, double target);
 
 } // namespace utrapeze

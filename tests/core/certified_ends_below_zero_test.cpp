@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr double kEpsilon = utrapeze::kIntegrationStep;
 constexpr double kFarthest = utrapeze::certified::kFarthestAbscissa;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr unsigned kProbeMxcsr = floating_point::kProbeMxcsr;
@@ -150,16 +149,15 @@ TEST_P(CertifiedEndsBelowZero, LateStartsTwoSumsMatchTheReferenceWalks) {
   int differences = 0;
   for (int i = 0; i < 160; ++i) {
     const double q = argument(random);
-    const double start = utrapeze::deep_tail_start(q, kEpsilon, kFarthest);
-    const double bound = utrapeze::deep_tail_bound(start, kEpsilon);
+    const double start = utrapeze::deep_tail_start(q, kFarthest);
+    const double bound = utrapeze::deep_tail_bound(start);
     const double b = start + std::exp(log_span(random));
     const Call low = oracles::under_mxcsr_with_flags(
         kProbeMxcsr, [&] { return reference::trapeze_from(start, b, 0.0); });
     const Call high = oracles::under_mxcsr_with_flags(
         kProbeMxcsr, [&] { return reference::trapeze_from(start, b, bound); });
     const auto got = oracles::under_mxcsr_with_flags(kProbeMxcsr, [&] {
-      return steps.two_sums(start, utrapeze::density(start), {utrapeze::SumLanes{0.0, bound}}, b,
-                            kEpsilon);
+      return steps.two_sums(start, utrapeze::density(start), {utrapeze::SumLanes{0.0, bound}}, b);
     });
     EXPECT_EQ(bits_of(got.result.low()), bits_of(low.result))
         << std::hexfloat << "from " << start << " to " << b << ", sum 0";

@@ -69,8 +69,7 @@ template <class Ops> void expect_budget_values(utrapeze::WalkPath path) {
   Ops::run([&] {
     std::mt19937_64 random(20270102);
     for (const double start : {-9.5, -5.0, -1.5, -0.01}) {
-      const utrapeze::ConstantRun run =
-          utrapeze::constant_run(start, 0.0, utrapeze::kIntegrationStep);
+      const utrapeze::ConstantRun run = utrapeze::constant_run(start, 0.0);
       const double width = static_cast<double>(kBlockSteps) * run.increment;
       GaussianChain chain;
       chain.start(start + static_cast<double>(kAnchorStep) * run.increment, width);
@@ -81,8 +80,7 @@ template <class Ops> void expect_budget_values(utrapeze::WalkPath path) {
         }
         for (const int exponent : {1023 - 3, 1023 - 20, 1023 - 40}) {
           const double inverse_ulp = power_of_two(1075 - exponent);
-          const BlockAnchor<Ops> lanes =
-              block_anchor<Ops>(anchor_value(chain, utrapeze::kIntegrationStep), inverse_ulp);
+          const BlockAnchor<Ops> lanes = block_anchor<Ops>(anchor_value(chain), inverse_ulp);
           const BudgetAnchor budget = budget_anchor(chain, inverse_ulp);
           ASSERT_EQ(bits(lanes.high[0]), bits(budget.high));
           ASSERT_EQ(bits(lanes.low[0]), bits(budget.low));

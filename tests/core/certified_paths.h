@@ -16,7 +16,7 @@ namespace test_paths {
 
 struct CertifiedPath {
   const char *name;
-  double (*steps)(double x, double fx, double surface, double b, double eps,
+  double (*steps)(double x, double fx, double surface, double b,
                   const utrapeze::CertifiedTuning &tuning);
   utrapeze::WalkPath path;
 };

@@ -37,7 +37,7 @@ protected:
     TAKE_CERTIFIED_FORM_OR_SKIP(certified_);
   }
   double walk(double a, double b, const CertifiedTuning &tuning = {}) const {
-    return certified_.steps(a, utrapeze::density(a), 0.0, b, kEpsilon, tuning);
+    return certified_.steps(a, utrapeze::density(a), 0.0, b, tuning);
   }
   // The path's form this CPU runs: the path or its emulated form.
   CertifiedPath certified_{};
@@ -66,9 +66,8 @@ TEST_P(CertifiedWalk, MatchesThePlainWalkWithItsFlags) {
     const double b = ends.second;
     const double expected = reference::trapeze_normale(a, b);
     for (unsigned control : {floating_point::kMxcsrPowerOn, floating_point::kProbeMxcsr}) {
-      const auto want = oracles::under_mxcsr_with_flags(control, [&] {
-        return utrapeze::walk_steps_scalar(a, utrapeze::density(a), 0.0, b, kEpsilon);
-      });
+      const auto want = oracles::under_mxcsr_with_flags(
+          control, [&] { return utrapeze::walk_steps_scalar(a, utrapeze::density(a), 0.0, b); });
       const auto got = oracles::under_mxcsr_with_flags(control, [&] { return walk(a, b); });
       EXPECT_EQ(bits_of(want.result), bits_of(expected)) << a << " .. " << b;
       EXPECT_EQ(bits_of(got.result), bits_of(want.result))

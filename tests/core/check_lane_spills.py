@@ -80,7 +80,7 @@ def frame_of(instructions):
 # and the routines it calls: the lane code, built for the path's instruction
 # set in its operations' run.
 symbols = subprocess.run([nm, dll], check=True, capture_output=True, text=True).stdout
-walks = sorted(set(re.findall(r"\b(_ZN8utrapeze\d+walk_steps_\w+Eddddd)\b", symbols)))
+walks = sorted(set(re.findall(r"\b(_ZN8utrapeze\d+walk_steps_\w+Edddd)\b", symbols)))
 check(len(walks) >= 4, "the walk paths' steps routines are in Normlib.dll", ", ".join(walks))
 
 wide_moves = {"ymm": 0, "zmm": 0}
@@ -110,7 +110,7 @@ for symbol in walks:
 
 # The walks' stack frames, one sum and two sums, as the prologues reserve them.
 # With the tuned walks that some paths' walks call with their settings.
-WALK = re.compile(r"\b(_ZN8utrapeze\d+(walk_steps_\w+?)E(ddddd|ddNS_7SumPairEdd)"
+WALK = re.compile(r"\b(_ZN8utrapeze\d+(walk_steps_\w+?)E(dddd|ddNS_7SumPairEd)"
                   r"(?:RKNS_\d+\w+?E)?)(?=\s|$)", re.M)
 print(f"{'walk':44} {'pushes':>6} {'reserved':>10} {'bytes':>6}  (with the return address)")
 for symbol, routine, arguments in sorted(set(WALK.findall(symbols))):

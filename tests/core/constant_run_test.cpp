@@ -16,7 +16,7 @@ constexpr double kEpsilon = 1e-05;
 // j-th sum x + eps + ... + eps is x + j*increment, and its step is full
 // (it does not pass b).
 void expect_run_holds(double x, double b) {
-  const utrapeze::ConstantRun run = utrapeze::constant_run(x, b, kEpsilon);
+  const utrapeze::ConstantRun run = utrapeze::constant_run(x, b);
   ASSERT_GE(run.steps, 0);
   double walked = x;
   for (std::int64_t j = 1; j <= run.steps; ++j) {
@@ -49,14 +49,14 @@ TEST(ConstantRun, AbscissaeAreExactMultiplesOfTheIncrement) {
 
 TEST(ConstantRun, RunsAreLongInsideABinadeAndAbsentWhereTheyCannotBe) {
   // Most of the binade [2, 4) is one run.
-  EXPECT_GT(utrapeze::constant_run(2.0, 8.0, kEpsilon).steps, 199'000);
-  EXPECT_GT(utrapeze::constant_run(-3.999, 0.0, kEpsilon).steps, 199'000);
+  EXPECT_GT(utrapeze::constant_run(2.0, 8.0).steps, 199'000);
+  EXPECT_GT(utrapeze::constant_run(-3.999, 0.0).steps, 199'000);
   // Zero, and the binade [2^-16, 2^-15) where x + eps can be a tie.
-  EXPECT_EQ(utrapeze::constant_run(0.0, 1.0, kEpsilon).steps, 0);
-  EXPECT_EQ(utrapeze::constant_run(std::ldexp(1.0, -16), 1.0, kEpsilon).steps, 0);
-  EXPECT_EQ(utrapeze::constant_run(-std::ldexp(1.3, -16), 0.0, kEpsilon).steps, 0);
+  EXPECT_EQ(utrapeze::constant_run(0.0, 1.0).steps, 0);
+  EXPECT_EQ(utrapeze::constant_run(std::ldexp(1.0, -16), 1.0).steps, 0);
+  EXPECT_EQ(utrapeze::constant_run(-std::ldexp(1.3, -16), 0.0).steps, 0);
   // A run going up stops at the bound from where on the densities are +0.
-  const utrapeze::ConstantRun up = utrapeze::constant_run(36.0, 1e300, kEpsilon);
+  const utrapeze::ConstantRun up = utrapeze::constant_run(36.0, 1e300);
   EXPECT_GT(up.steps, 0);
   EXPECT_LE(36.0 + static_cast<double>(up.steps) * up.increment,
             utrapeze::kZeroDensityBound + up.increment);
@@ -71,7 +71,7 @@ TEST(ConstantRun, ARunGoingUpEndsWithTheStepThatReachesTheZeroDensityBound) {
   int runs = 0;
   for (int i = 0; i < 20000; ++i) {
     const double x = start(random);
-    const utrapeze::ConstantRun run = utrapeze::constant_run(x, 1e300, kEpsilon);
+    const utrapeze::ConstantRun run = utrapeze::constant_run(x, 1e300);
     if (run.steps == 0)
       continue;
     ++runs;

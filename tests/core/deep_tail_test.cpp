@@ -57,8 +57,7 @@ TEST(DeepTail, StartAbscissaMatchesThePlainSteps) {
   for (double start : {kFirst, kDeeper, 2.0, 20.0}) {
     for (double q : arguments) {
       if (q < -start) {
-        ASSERT_EQ(bits_of(utrapeze::deep_tail_start(q, kEpsilon, start)),
-                  bits_of(stepped_start(q, start)))
+        ASSERT_EQ(bits_of(utrapeze::deep_tail_start(q, start)), bits_of(stepped_start(q, start)))
             << std::hexfloat << "q = " << q << ", start " << start;
       }
     }
@@ -79,9 +78,9 @@ TEST(DeepTail, BoundHoldsOverThePlainWalksSumThere) {
       if (!(q < -start)) {
         continue;
       }
-      const double x_m = utrapeze::deep_tail_start(q, kEpsilon, start);
-      const double bound = utrapeze::deep_tail_bound(x_m, kEpsilon);
-      const double reached = utrapeze::walk_with(path, q, utrapeze::density(q), 0.0, x_m, kEpsilon);
+      const double x_m = utrapeze::deep_tail_start(q, start);
+      const double bound = utrapeze::deep_tail_bound(x_m);
+      const double reached = utrapeze::walk_with(path, q, utrapeze::density(q), 0.0, x_m);
       EXPECT_GE(reached, 0.0);
       EXPECT_LE(reached, bound) << std::hexfloat << "q = " << q << ", start " << start;
       if (q < -start - 1.0) {
@@ -225,7 +224,7 @@ TEST(DeepTail, RandomArgumentsMeetAtTheFirstStartOnEveryPath) {
     const double fq = utrapeze::density(q);
     const auto late = [&](WalkPath path) {
       DeepTailOutcome outcome = DeepTailOutcome::kFullWalk;
-      const double sum = utrapeze::walk_deep_tail(utrapeze::lane_steps(path), q, fq, 0.0, kEpsilon,
+      const double sum = utrapeze::walk_deep_tail(utrapeze::lane_steps(path), q, fq, 0.0,
                                                   utrapeze::kDeepTailStarts, &outcome);
       EXPECT_EQ(outcome, DeepTailOutcome::kFirstStart)
           << std::hexfloat << "q = " << q << ", path " << static_cast<int>(path);
@@ -239,7 +238,7 @@ TEST(DeepTail, RandomArgumentsMeetAtTheFirstStartOnEveryPath) {
       }
     }
     if (i % 50 == 0) {
-      const double whole = utrapeze::lane_steps(preferred).one_sum(q, fq, 0.0, 0.0, kEpsilon);
+      const double whole = utrapeze::lane_steps(preferred).one_sum(q, fq, 0.0, 0.0);
       ASSERT_EQ(bits_of(expected), bits_of(whole)) << std::hexfloat << q;
     }
   }
@@ -267,8 +266,7 @@ TEST(DeepTail, FallbacksKeepThePlainWalksBits) {
       DeepTailOutcome outcome = DeepTailOutcome::kFirstStart;
       const Call late = oracles::under_mxcsr_with_flags(kProbeMxcsr, [&] {
         return 0.5 - utrapeze::walk_deep_tail(utrapeze::lane_steps(path), c.q,
-                                              utrapeze::density(c.q), 0.0, kEpsilon, c.starts,
-                                              &outcome);
+                                              utrapeze::density(c.q), 0.0, c.starts, &outcome);
       });
       EXPECT_EQ(outcome, c.outcome) << c.q << ", path " << static_cast<int>(path);
       EXPECT_EQ(bits_of(late.result), bits_of(plain.result))
@@ -290,9 +288,9 @@ TEST(DeepTail, TwoSumsStartedEqualEndOnTheOneSumWalk) {
       for (double start : {0.0, 0.25}) {
         const double a = interval[0];
         const double b = interval[1];
-        const double one = steps.one_sum(a, utrapeze::density(a), start, b, kEpsilon);
-        const utrapeze::SumPair two = steps.two_sums(
-            a, utrapeze::density(a), {utrapeze::SumLanes{start, start}}, b, kEpsilon);
+        const double one = steps.one_sum(a, utrapeze::density(a), start, b);
+        const utrapeze::SumPair two =
+            steps.two_sums(a, utrapeze::density(a), {utrapeze::SumLanes{start, start}}, b);
         EXPECT_EQ(bits_of(two.low()), bits_of(one))
             << a << " .. " << b << ", path " << static_cast<int>(path);
         EXPECT_EQ(bits_of(two.high()), bits_of(one))
@@ -303,12 +301,11 @@ TEST(DeepTail, TwoSumsStartedEqualEndOnTheOneSumWalk) {
 }
 
 TEST(DeepTail, AppliesOnlyToWalksFromBelowTheFirstStartToZeroOrBeyond) {
-  EXPECT_TRUE(utrapeze::deep_tail_applies(below(-kFirst), 0.0, 0.0, kEpsilon));
-  EXPECT_TRUE(utrapeze::deep_tail_applies(-38.6, 0.0, 1.5, kEpsilon));
-  EXPECT_FALSE(utrapeze::deep_tail_applies(-kFirst, 0.0, 0.0, kEpsilon));
-  EXPECT_FALSE(utrapeze::deep_tail_applies(-20.0, 1e-30, 0.0, kEpsilon));
-  EXPECT_FALSE(utrapeze::deep_tail_applies(-20.0, 0.0, -1e-300, kEpsilon));
-  EXPECT_FALSE(utrapeze::deep_tail_applies(-20.0, 0.0, 0.0, 2e-5));
+  EXPECT_TRUE(utrapeze::deep_tail_applies(below(-kFirst), 0.0, 0.0));
+  EXPECT_TRUE(utrapeze::deep_tail_applies(-38.6, 0.0, 1.5));
+  EXPECT_FALSE(utrapeze::deep_tail_applies(-kFirst, 0.0, 0.0));
+  EXPECT_FALSE(utrapeze::deep_tail_applies(-20.0, 1e-30, 0.0));
+  EXPECT_FALSE(utrapeze::deep_tail_applies(-20.0, 0.0, -1e-300));
 }
 
 } // namespace

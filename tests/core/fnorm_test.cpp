@@ -113,7 +113,7 @@ TEST(Fnorm, HugeAndInfiniteArgumentsEnd) {
   // so its sum is that of the plain walk from where the zero stretch ends.
   const double bound = -utrapeze::kZeroDensityBound;
   for (double q : {-1e6, -std::ldexp(1.0, 37)}) {
-    const double from = utrapeze::skip_zero_stretch(q, 1e-05, bound);
+    const double from = utrapeze::skip_zero_stretch(q, bound);
     EXPECT_EQ(bits_of(FNORM(q)), bits_of(0.5 - reference::trapeze_normale(from, 0.0))) << q;
   }
   EXPECT_LT(std::fabs(edge), 1e-11);

@@ -45,12 +45,12 @@ TEST(ZeroStretch, DensityIsPositiveZeroFromTheBoundOn) {
 
 TEST(ZeroStretch, StepRuleWhereTheAdditionCannotMove) {
   const double big = -std::ldexp(1.0, 40);
-  EXPECT_EQ(utrapeze::advance_abscissa(big, kEpsilon), std::nextafter(big, 0.0));
-  EXPECT_EQ(utrapeze::advance_abscissa(-kInf, kEpsilon), -std::numeric_limits<double>::max());
-  EXPECT_EQ(utrapeze::advance_abscissa(-40.0, kEpsilon), -40.0 + kEpsilon);
+  EXPECT_EQ(utrapeze::advance_abscissa(big), std::nextafter(big, 0.0));
+  EXPECT_EQ(utrapeze::advance_abscissa(-kInf), -std::numeric_limits<double>::max());
+  EXPECT_EQ(utrapeze::advance_abscissa(-40.0), -40.0 + kEpsilon);
   // -2^37 still moves by the addition (to the next double below 2^37 in magnitude).
   const double edge = -std::ldexp(1.0, 37);
-  EXPECT_EQ(utrapeze::advance_abscissa(edge, kEpsilon), edge + kEpsilon);
+  EXPECT_EQ(utrapeze::advance_abscissa(edge), edge + kEpsilon);
   EXPECT_NE(edge + kEpsilon, edge);
 }
 
@@ -74,7 +74,7 @@ TEST(ZeroStretch, ClosedFormMatchesPlainStepsAcrossBinadeEdges) {
           continue;
         }
         const double expected = plain_skip(start, target, 1'000'000);
-        const double got = utrapeze::skip_zero_stretch(start, kEpsilon, target);
+        const double got = utrapeze::skip_zero_stretch(start, target);
         ASSERT_EQ(bits_of(got), bits_of(expected))
             << std::hexfloat << "from " << start << " to " << target;
       }
@@ -87,7 +87,7 @@ TEST(ZeroStretch, ClosedFormMatchesPlainStepsToTheBound) {
   for (double start : {-38.625, -38.62500001, -38.7, -39.0, -40.0, -40.123456789, -63.99999, -64.0,
                        -64.00001, -70.5, -130.0}) {
     const double expected = plain_skip(start, target, 20'000'000);
-    const double got = utrapeze::skip_zero_stretch(start, kEpsilon, target);
+    const double got = utrapeze::skip_zero_stretch(start, target);
     EXPECT_EQ(bits_of(got), bits_of(expected)) << std::hexfloat << start;
     EXPECT_LE(got, target);
     EXPECT_GT(plain_step(got), target);
@@ -97,15 +97,15 @@ TEST(ZeroStretch, ClosedFormMatchesPlainStepsToTheBound) {
 TEST(ZeroStretch, EndsForEveryNegativeStart) {
   const double target = -utrapeze::kZeroDensityBound;
   for (double start : {-1e6, -1e100, -std::numeric_limits<double>::max(), -kInf}) {
-    const double got = utrapeze::skip_zero_stretch(start, kEpsilon, target);
+    const double got = utrapeze::skip_zero_stretch(start, target);
     EXPECT_LE(got, target);
     EXPECT_GT(plain_step(got), target);
   }
   // Every start below -2^37 passes through -2^37 and so lands where -2^37 does.
   const double edge = -std::ldexp(1.0, 37);
-  const double from_edge = utrapeze::skip_zero_stretch(edge, kEpsilon, target);
+  const double from_edge = utrapeze::skip_zero_stretch(edge, target);
   for (double start : {std::nextafter(edge, -kInf), -1e100, -kInf}) {
-    EXPECT_EQ(bits_of(utrapeze::skip_zero_stretch(start, kEpsilon, target)), bits_of(from_edge));
+    EXPECT_EQ(bits_of(utrapeze::skip_zero_stretch(start, target)), bits_of(from_edge));
   }
 }
 

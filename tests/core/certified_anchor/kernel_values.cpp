@@ -45,7 +45,7 @@ constexpr double kEpsilon = utrapeze::kIntegrationStep;
 // index in the run, whether it is the run's last) for each full block.
 template <class Block> void each_block(double x, double end, Block block) {
   while (x < end) {
-    const utrapeze::ConstantRun run = utrapeze::constant_run(x, end, kEpsilon);
+    const utrapeze::ConstantRun run = utrapeze::constant_run(x, end);
     if (run.steps == 0) {
       x = x + kEpsilon;
       continue;
@@ -69,7 +69,7 @@ template <class Block> void each_block(double x, double end, Block block) {
 template <class Ops> void print_anchors(double x, double end, double inverse_ulp) {
   Ops::run([&] {
     each_block(x, end, [&](const GaussianChain &chain, double, double, std::int64_t, bool) {
-      const BlockAnchor<Ops> anchor = block_anchor<Ops>(anchor_value(chain, kEpsilon), inverse_ulp);
+      const BlockAnchor<Ops> anchor = block_anchor<Ops>(anchor_value(chain), inverse_ulp);
       std::printf("%a %a %a\n", chain.anchor, anchor.high[0], anchor.low[0]);
     });
   });
@@ -86,7 +86,7 @@ template <class Ops> void print_densities(double inverse_ulp) {
                    return;
                  }
                  const BlockAnchor<Ops> anchor =
-                     block_anchor<Ops>(anchor_value(chain, kEpsilon), inverse_ulp);
+                     block_anchor<Ops>(anchor_value(chain), inverse_ulp);
                  for (int j = 0; j <= kBlockSteps; j += N) {
                    D x = D{} + first;
                    for (int l = 0; l < N && j + l <= kBlockSteps; ++l) {

@@ -105,8 +105,7 @@ TEST_P(CertifiedCounts, EachBranchTakenWithThePlainWalksBits) {
   TAKE_CERTIFIED_FORM_OR_SKIP(path);
   for (const Case &c : kCases) {
     utrapeze::reset_walk_counts();
-    const double sum =
-        path.steps(c.a, utrapeze::density(c.a), 0.0, c.b, utrapeze::kIntegrationStep, c.tuning);
+    const double sum = path.steps(c.a, utrapeze::density(c.a), 0.0, c.b, c.tuning);
     EXPECT_EQ(bits_of(sum), bits_of(reference::trapeze_normale(c.a, c.b))) << c.what;
     EXPECT_EQ(utrapeze::walk_count(WalkCount::kStepsWalked), reference::steps(c.a, c.b)) << c.what;
     EXPECT_EQ(utrapeze::walk_count(WalkCount::kCertifiedStartSteps), c.start_steps) << c.what;
@@ -221,8 +220,7 @@ TEST_P(CertifiedCounts, ExactCountsOfABlockCutAtTheSumsBinade) {
   ASSERT_TRUE(found) << "no walk in [-7, -4.7] whose block crosses the sum's binade";
   const CertifiedTuning long_start{true, kLongStart};
   utrapeze::reset_walk_counts();
-  const double sum = path.steps(block.a, utrapeze::density(block.a), 0.0, block.b,
-                                utrapeze::kIntegrationStep, long_start);
+  const double sum = path.steps(block.a, utrapeze::density(block.a), 0.0, block.b, long_start);
   const std::string what = "from " + std::to_string(block.a) + ", crossing in group " +
                            std::to_string(block.crossing_group);
   EXPECT_EQ(bits_of(sum), bits_of(reference::trapeze_normale(block.a, block.b))) << what;

@@ -125,10 +125,9 @@ TEST(CostContract, BelowMinusNineAndAHalfTheLateStartsLength) {
     }
   }
   for (const Case &c : cases) {
-    const double from =
-        c.q <= -utrapeze::kZeroDensityBound
-            ? utrapeze::skip_zero_stretch(c.q, kEpsilon, -utrapeze::kZeroDensityBound)
-            : c.q;
+    const double from = c.q <= -utrapeze::kZeroDensityBound
+                            ? utrapeze::skip_zero_stretch(c.q, -utrapeze::kZeroDensityBound)
+                            : c.q;
     std::int64_t expected = late_start(from, first);
     if (c.walks >= 2 && from < -deeper) {
       expected += late_start(from, deeper);
