@@ -11,9 +11,13 @@
 
 #include "core/certified/certified_lanes.h"
 #include "core/dispatch/cpu_features.h"
+#if defined(__aarch64__)
+#include "core/lanes/ops_neon_fma.h"
+#else
 #include "core/lanes/ops_avx2_fma.h"
 #include "core/lanes/ops_avx512_dq.h"
 #include "core/lanes/ops_avx512_emulated.h"
+#endif
 #include "core/scalar/density.h"
 #include "core/scalar/integration_step.h"
 
@@ -109,6 +113,11 @@ template <class Ops> void expect_budget_values(utrapeze::WalkPath path) {
   EXPECT_EQ(compared, 4 * 40 * 3 * 8 * N);
 }
 
+#if defined(__aarch64__)
+TEST(CertifiedEvaluation, TwoNeonLanesGiveTheBudgetsValues) {
+  expect_budget_values<NeonFmaOps>(utrapeze::WalkPath::kNeonCertified);
+}
+#else
 TEST(CertifiedEvaluation, EightLanesGiveTheBudgetsValues) {
   expect_budget_values<Avx512DqOps>(utrapeze::WalkPath::kAvx512Certified);
 }
@@ -120,5 +129,6 @@ TEST(CertifiedEvaluation, FourLanesGiveTheBudgetsValues) {
 TEST(CertifiedEvaluation, EmulatedEightLanesGiveTheBudgetsValues) {
   expect_budget_values<Avx512EmulatedOps>(utrapeze::WalkPath::kAvx512CertifiedEmulated);
 }
+#endif
 
 } // namespace
