@@ -51,4 +51,9 @@ for what, outcomes, result, attempts in RERUNS:
     got = once_more_if_lost(lambda: left.pop(0), "Probe.exe", [])
     check(got == result and len(outcomes) - len(left) == attempts, f"rerun: {what}",
           f"{got.describe()}, {len(outcomes) - len(left)} attempts")
+# A classifier of the caller's own: the status launcher's "could not start".
+left = [Run(251, b"", b""), GOOD]
+got = once_more_if_lost(lambda: left.pop(0), "Probe.exe", [],
+                        lambda status, stdout, stderr: "not started" if status == 251 else None)
+check(got == GOOD and not left, "rerun: a loss told by the caller's classifier", got.describe())
 finish()

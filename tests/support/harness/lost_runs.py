@@ -30,11 +30,12 @@ def lost_run(status: int, stdout: bytes, stderr: bytes) -> Optional[str]:
     return None
 
 
-def once_more_if_lost(attempt: Callable, program, args):
+def once_more_if_lost(attempt: Callable, program, args, lost: Callable = lost_run):
     """attempt(), a run with status, stdout and stderr, and where Wine lost
-    that run (lost_run), a note saying so and attempt() once more."""
+    that run (lost, lost_run unless given), a note saying so and attempt()
+    once more."""
     result = attempt()
-    reason = lost_run(result.status, result.stdout, result.stderr)
+    reason = lost(result.status, result.stdout, result.stderr)
     if reason is None:
         return result
     print(f"note: Wine lost the run of {os.path.basename(program)} {list(args)} "

@@ -26,7 +26,7 @@ import time
 from typing import Optional
 
 from harness import TOP
-from harness.lost_runs import once_more_if_lost
+from harness.lost_runs import lost_run, once_more_if_lost
 
 WINE_RUN = TOP / "scripts" / "wine-run"
 WINE_ENV = TOP / "scripts" / "wine-env.sh"
@@ -285,6 +285,9 @@ def windows_path(path) -> str:
 
 
 WINDOWS_EXIT_CODE = re.compile(rb"exit code (\d+)\r\n\Z")
+# The status launcher's own status where CreateProcessA failed
+# (tests/failure/win32/status_launcher.cpp).
+LAUNCHER_NOT_STARTED = 251
 
 
 def run_for_exit_code(launcher, program, args=(), *, invalid_stdin: bool = False,
@@ -296,11 +299,23 @@ def run_for_exit_code(launcher, program, args=(), *, invalid_stdin: bool = False
     nothing. The launcher's own last line is taken off standard output. A
     run of the program that Wine lost (lost_runs) is run once more."""
     option = ["--invalid-stdin"] if invalid_stdin else []
+    not_started = []  # whether the last attempt's launcher could not start the program
 
     def child_run() -> Run:
         r = run(launcher, [*option, windows_path(program), *args], **kwargs)
         m = WINDOWS_EXIT_CODE.search(r.stdout)
+        not_started[:] = [m is None and r.status == LAUNCHER_NOT_STARTED and not r.stdout
+                          and not r.stderr]
+        if not_started[0]:
+            return r
         assert m, "no exit code from the launcher: " + r.describe()
         return dataclasses.replace(r, status=int(m.group(1)), stdout=r.stdout[:m.start()])
 
-    return once_more_if_lost(child_run, program, args)
+    def lost(status: int, stdout: bytes, stderr: bytes):
+        # Wine's CreateProcess failed for a program that starts on every
+        # other run: the program never ran, so the outcome is Wine's.
+        if not_started[0]:
+            return "the status launcher could not start it (status 251, nothing written)"
+        return lost_run(status, stdout, stderr)
+
+    return once_more_if_lost(child_run, program, args, lost)
