@@ -19,40 +19,16 @@ usage: check_certified_densities.py KERNEL_VALUES BUDGET_HEADER PATH [EMULATOR..
 (EMULATOR: a command that KERNEL_VALUES runs under, as qemu-x86_64 -cpu Haswell)
 """
 import math
-import re
-import subprocess
 import sys
 
 import mpmath
 
+from kernel_values import FACTOR, INVERSE_ULP, SCALE, constant, values
+
 mpmath.mp.prec = 160
-program, header, path = sys.argv[1:4]
-emulator = sys.argv[4:]
-
-text = open(header).read()
-
-
-def constant(name):
-    return float.fromhex(re.search(rf"{name} = (0x[0-9a-fp.+-]+);", text).group(1))
-
-
 approximation = constant("kApproximationError")
 anchor = constant("kAnchorError")
-factor = 0.3989422804014327  # kDensityFactor
-inverse_ulp = 2.0**55  # 1/u for a sum in [2^-3, 2^-2)
-scale = (1e-05 * 0.5) * inverse_ulp  # C
 EXP_BOUND = mpmath.mpf(2)**-86
-
-
-def values(*args):
-    run = subprocess.run([*emulator, program, path, *args], capture_output=True, text=True)
-    if run.returncode == 77:
-        print(run.stdout.strip())
-        sys.exit(77)
-    print(run.stderr, end="")
-    if run.returncode != 0:
-        sys.exit(f"kernel_values {path} {' '.join(args)} failed with status {run.returncode}")
-    return [[float.fromhex(t) for t in line.split()] for line in run.stdout.splitlines()]
 
 
 def log2(x):
@@ -64,13 +40,13 @@ relative_bound = (1 + mpmath.mpf(approximation)) * (1 + mpmath.mpf(anchor)) - 1
 worst_relative = mpmath.mpf(0)  # |v / exact - 1|
 worst_share = mpmath.mpf(0)     # |v - exact| over its bound
 worst_before = mpmath.mpf(0)    # the same less the last rounding, relative
-steps = values("densities", float.hex(inverse_ulp))
+steps = values("densities", float.hex(INVERSE_ULP))
 if len(steps) < 100000:
     sys.exit(f"only {len(steps)} densities printed; the runs have about 120 000")
 lowest = min(x for x, _ in steps)
 highest = max(x for x, _ in steps)
 for x, v in steps:
-    exact = mpmath.exp(mpmath.mpf(x * x) * -0.5) * factor * mpmath.mpf(scale)
+    exact = mpmath.exp(mpmath.mpf(x * x) * -0.5) * FACTOR * mpmath.mpf(SCALE)
     error = abs(mpmath.mpf(v) - exact)
     half_ulp = math.ldexp(1.0, math.frexp(v)[1] - 54)  # v = m 2^e, 1/2 <= m < 1
     bound = exact * relative_bound + half_ulp
