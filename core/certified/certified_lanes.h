@@ -142,25 +142,28 @@ inline bool nonnegative(SumPair s) {
   return s.low() >= 0.0 && s.high() >= 0.0;
 }
 
-// exp(-x_A^2 / 2) at the anchors of one run's blocks, in double-double, by
-// the Gaussian chain (certified_budget.h).
+// exp(-x_A^2 / 2) F RN(eps / 2) at the anchors of one run's blocks, in
+// double-double, by the Gaussian chain (certified_budget.h). The two
+// products by the density's factor F and by RN(eps / 2) are taken once, at
+// the chain's start: each block's anchor then needs only the correction for
+// its rounded square (anchor_value).
 struct GaussianChain {
   double anchor;
   double block_width; // H
-  DoubleDouble gaussian, ratio, ratio_of_ratios;
+  DoubleDouble scaled, ratio, ratio_of_ratios;
 
   void start(double first_anchor, double width) {
     anchor = first_anchor;
     block_width = width;
     const DoubleDouble square = two_product(anchor, anchor);
-    gaussian = exp_double_double(square * -0.5);
+    scaled = (exp_double_double(square * -0.5) * kDensityFactor) * (kIntegrationStep * 0.5);
     const DoubleDouble cross = two_product(anchor, width);
     const DoubleDouble width_square = two_product(width, width);
     ratio = exp_double_double(negated(cross) + width_square * -0.5);
     ratio_of_ratios = exp_double_double(negated(width_square));
   }
   void next() {
-    gaussian = gaussian * ratio;
+    scaled = scaled * ratio;
     ratio = ratio * ratio_of_ratios;
     anchor = anchor + block_width; // exact: an abscissa of the run
   }
@@ -169,7 +172,7 @@ struct GaussianChain {
 // Blocks whose anchors are computed together.
 inline constexpr int kAnchorBatch = 16;
 
-// A block's anchor before the sum's binade is known: (A * F) * RN(eps / 2) in
+// A block's anchor before the sum's binade is known: A F RN(eps / 2) in
 // double-double and h_A / 2. The walk computes them a batch of blocks
 // ahead, and scales them by 1/u at the block's start (block_anchor).
 struct AnchorValue {
@@ -177,12 +180,16 @@ struct AnchorValue {
   double quarter_square; // h_A / 2
 };
 
+// A = G + G e_A / 2 with G = (Gh, Gl) the chain's scaled Gaussian, as Gh +
+// RN(Gl + RN(Gh e_A / 2)), one fast two-sum: |e_A / 2| < 2^-47 makes the
+// sum far below Gh, and correction.g bounds the roundings and the omitted Gl
+// e_A / 2.
 [[gnu::always_inline]] inline AnchorValue anchor_value(const GaussianChain &chain) {
   const double x = chain.anchor;
   const double square = x * x;
   const double square_error = __builtin_fma(x, x, -square);
-  const DoubleDouble at_anchor = chain.gaussian + chain.gaussian * (0.5 * square_error);
-  return {(at_anchor * kDensityFactor) * (kIntegrationStep * 0.5), square * 0.25};
+  const double correction = (0.5 * chain.scaled.high) * square_error; // RN(Gh e_A / 2)
+  return {fast_two_sum(chain.scaled.high, chain.scaled.low + correction), square * 0.25};
 }
 
 // What a block's approximation needs, from its anchor and the sum's binade.
@@ -193,12 +200,10 @@ template <class Ops> struct BlockAnchor {
   double largest_w; // W
 };
 
-// (Ah, Al) = (A * F) * C with C = RN(eps / 2) * 1/u, as the products by C
-// would give them: 1/u is a power of two, and every value of the products
-// by RN(eps / 2) and by C (parts, products, fma errors) lies far above the
-// subnormal range (the densities exceed 1e-20, eps / 2 is 5e-6, and the
-// products' errors are multiples of 2^-190), so multiplying by 1/u commutes
-// with each rounding and the pairs are the same bit for bit.
+// (Ah, Al) = A F C with C = RN(eps / 2) * 1/u: the anchor's pair, which holds
+// the product by RN(eps / 2), times 1/u, a power of two, so exact: every part
+// lies far above the subnormal range (the densities exceed 1e-20 and eps / 2
+// is 5e-6).
 template <class Ops>
 [[gnu::always_inline]] inline BlockAnchor<Ops> block_anchor(const AnchorValue &value,
                                                             double inverse_ulp) {

@@ -26,8 +26,8 @@ namespace {
 using namespace utrapeze::lanes;
 using namespace utrapeze::lanes::certified_steps;
 
-// The budget's anchor pair (Ah, Al), h_A and W for the sum's 1/u, the
-// product by C = RN(eps * 0.5) / u taken as one.
+// The budget's anchor pair (Ah, Al), h_A and W for the sum's 1/u, from the
+// chain's G (which holds F RN(eps * 0.5)).
 struct BudgetAnchor {
   double high, low, half_square, largest_w;
 };
@@ -35,10 +35,10 @@ struct BudgetAnchor {
 BudgetAnchor budget_anchor(const GaussianChain &chain, double inverse_ulp) {
   const double x = chain.anchor;
   const double square = x * x;
-  const double square_error = __builtin_fma(x, x, -square);
-  const DoubleDouble at_anchor = chain.gaussian + chain.gaussian * (0.5 * square_error);
-  const double scale = (utrapeze::kIntegrationStep * 0.5) * inverse_ulp;
-  const DoubleDouble scaled = (at_anchor * utrapeze::kDensityFactor) * scale;
+  const double half_error = __builtin_fma(x, x, -square) * 0.5; // e_A / 2
+  const DoubleDouble &g = chain.scaled;
+  const DoubleDouble at_anchor = fast_two_sum(g.high, g.low + g.high * half_error);
+  const DoubleDouble scaled = {at_anchor.high * inverse_ulp, at_anchor.low * inverse_ulp};
   return {scaled.high, scaled.low, square * 0.5, (2.0 * scaled.high) * kLargestWFactor};
 }
 

@@ -165,10 +165,13 @@ def main() -> None:
         "reduction_high": written(exp_inputs["reduction_high"], "up")},
         ["exp_dd_error", "horner_step"])
     scaling = gappa(args.gappa, "scaling.g", {}, ["scaling_error"])
+    correction = gappa(args.gappa, "correction.g",
+                       {"vmax": written(code["xmax"] ** 2 / 2 ** 54, "up")}, ["correction_error"])
     chain = sollya(args.sollya, "chain.sollya", {
         **values, "exp_dd_error": written(magnitude(exp_dd["exp_dd_error"]), "up"),
         "product_error": product,
-        "scaling_error": written(magnitude(scaling["scaling_error"]), "up")},
+        "scaling_error": written(magnitude(scaling["scaling_error"]), "up"),
+        "correction_error": written(magnitude(correction["correction_error"]), "up")},
         ["chain_blocks", "chain_error", "anchor_error"])
 
     def budget_run(delta_needed: Fraction) -> dict:
