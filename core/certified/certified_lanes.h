@@ -169,12 +169,9 @@ struct GaussianChain {
   }
 };
 
-// Blocks whose anchors are computed together.
-inline constexpr int kAnchorBatch = 16;
-
 // A block's anchor before the sum's binade is known: A F RN(eps / 2) in
-// double-double and h_A / 2. The walk computes them a batch of blocks
-// ahead, and scales them by 1/u at the block's start (block_anchor).
+// double-double and h_A / 2. The walk computes it while the block before
+// runs, and scales it by 1/u at the block's start (block_anchor).
 struct AnchorValue {
   DoubleDouble density;
   double quarter_square; // h_A / 2
@@ -557,30 +554,25 @@ template <class Ops, int U, class Sum, class Exact>
       const double anchor_offset = static_cast<double>(kAnchorStep) * run.increment;
       const double blocks_start = x;
       GaussianChain chain{}; // started at the first block
-      AnchorValue anchors[kAnchorBatch];
       BlockPosition at{x, true, fx};
       // The exponent field of the sum (the upper one of two) where
       // certified_sums holds, else 0, carried from block to block: a block
       // added whole leaves the sum in its binade (room_for), where
       // certified_sums still holds, so only after exact steps are they read
-      // again. The anchors are computed kAnchorBatch blocks at a time, before
-      // those blocks' groups. Neither then waits for the sum the block before
-      // adds up, and the anchors' long chains of dependent operations overlap
-      // one another.
+      // again. The next block's anchor is computed before this block's
+      // groups, from the chain alone. Neither then waits for the sum the
+      // block before adds up, and the chain's long dependent operations run
+      // beside the groups (one chain a run: chain.sollya bounds the longest
+      // run's).
       int sum_exponent = 0; // 0: to be read from the sum
+      chain.start(blocks_start + anchor_offset, block_width);
+      AnchorValue next_anchor = anchor_value(chain);
       for (std::int64_t block = 0; block < blocks; ++block) {
-        if (block % kAnchorBatch == 0) {
-          const std::int64_t batch = blocks - block < kAnchorBatch ? blocks - block : kAnchorBatch;
-          for (std::int64_t b = block; b < block + batch; ++b) {
-            if (b == 0) {
-              chain.start(blocks_start + anchor_offset, block_width);
-            } else {
-              chain.next(); // one chain a run: chain.sollya bounds the longest run's
-            }
-            anchors[b - block] = anchor_value(chain);
-          }
+        const AnchorValue anchor = next_anchor;
+        if (block + 1 < blocks) {
+          chain.next();
+          next_anchor = anchor_value(chain);
         }
-        const AnchorValue &anchor = anchors[block % kAnchorBatch];
         if (sum_exponent == 0 && certified_sums(s)) {
           sum_exponent = exponent_field(upper_sum(s));
         }
