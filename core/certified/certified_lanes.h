@@ -333,15 +333,47 @@ template <class Ops, int U>
   return !deviations_of<Ops, U>(d).reach(0.5); // |d| = 0.5: a tie
 }
 
-// The integer sum of a vector's lanes, exact: integers whose total stays
-// below 2^53.
-template <class Ops> [[gnu::always_inline]] inline double lane_total(const LaneVector<Ops> &m) {
-  double total = 0.0;
-#pragma GCC unroll 16
-  for (int l = 0; l < kLanes<Ops>; ++l) {
-    total += m[l];
+// The vector's upper `Half` lanes moved down onto its lower ones (its lower
+// lanes, up; only the lower ones are read).
+template <class Ops, int Half, int... Lanes>
+[[gnu::always_inline]] inline LaneVector<Ops> folded(const LaneVector<Ops> &m,
+                                                     std::integer_sequence<int, Lanes...>) {
+  return __builtin_shufflevector(m, m, ((Lanes + Half) % kLanes<Ops>)...);
+}
+
+// The integer sum of a vector's lanes, exact in any order: integers whose
+// total stays below 2^53. Halves added as a tree, from `Half` lanes down:
+// log2(lanes) additions.
+template <class Ops, int Half = kLanes<Ops> / 2>
+[[gnu::always_inline]] inline double lane_total(LaneVector<Ops> m) {
+  m += folded<Ops, Half>(m, typename Ops::Width::LaneIndices{});
+  if constexpr (Half == 1) {
+    return m[0];
+  } else {
+    return lane_total<Ops, Half / 2>(m);
   }
-  return total;
+}
+
+// A run's lane constants of its blocks' groups, in halved abscissae: vector
+// 0's steps from a group's start, the other vectors' offsets from vector 0,
+// and a group's width (each a multiple of the increment halved, exactly).
+template <class Ops, int U> struct RunLanes {
+  LaneVector<Ops> first_steps;
+  LaneVector<Ops> offsets[U];
+  LaneVector<Ops> group_width;
+};
+
+template <class Ops, int U>
+[[gnu::always_inline]] inline RunLanes<Ops, U> run_lanes(double increment) {
+  const double half_increment = increment * 0.5;
+  RunLanes<Ops, U> lanes;
+  lanes.first_steps = strided_first_steps<Ops>(typename Ops::Width::LaneIndices{}) * half_increment;
+#pragma GCC unroll 16
+  for (int u = 0; u < U; ++u) {
+    lanes.offsets[u] = LaneVector<Ops>{} + static_cast<double>(u) * half_increment;
+  }
+  lanes.group_width = LaneVector<Ops>{} + static_cast<double>(kGroupSteps) * half_increment;
+  return lanes;
 }
 
 // One block of kBlockSteps full steps from `at` (kBlockSteps steps of the run
@@ -354,6 +386,7 @@ template <class Ops> [[gnu::always_inline]] inline double lane_total(const LaneV
 // least 1, sums being normal), else 0: no group is then added.
 template <class Ops, int U, class Sum>
 [[gnu::always_inline]] inline int certified_block(BlockPosition &at, double increment,
+                                                  const RunLanes<Ops, U> &lanes,
                                                   const AnchorValue &anchor_ahead, int sum_exponent,
                                                   const CertifiedTuning &tuning, Sum &s) {
   using D = LaneVector<Ops>;
@@ -370,16 +403,11 @@ template <class Ops, int U, class Sum>
   }
   // An acceptance threshold of 0 certifies no group.
   const double threshold = tuning.certify ? anchor.threshold : 0.0;
-  // Halved abscissae of vector 0 of the first group, and the others'
-  // offsets, halved (each the abscissa's sum halved, exactly).
-  const double half_increment = increment * 0.5;
-  D first_steps = at.x * 0.5 + strided_first_steps<Ops>(Indices{}) * half_increment;
-  D offsets[U];
-#pragma GCC unroll 16
-  for (int u = 0; u < U; ++u) {
-    offsets[u] = D{} + static_cast<double>(u) * half_increment;
-  }
-  const D group_width = D{} + static_cast<double>(kGroupSteps) * half_increment;
+  // Halved abscissae of vector 0 of the first group (each the abscissa's
+  // sum halved, exactly).
+  D first_steps = at.x * 0.5 + lanes.first_steps;
+  const D *const offsets = lanes.offsets;
+  const D &group_width = lanes.group_width;
   const D before_block = D{} + at.x * 0.5;
   D previous;
   approximate_densities<Ops, 1>(&before_block, anchor, &previous);
@@ -554,6 +582,7 @@ template <class Ops, int U, class Sum, class Exact>
       const double anchor_offset = static_cast<double>(kAnchorStep) * run.increment;
       const double blocks_start = x;
       GaussianChain chain{}; // started at the first block
+      const RunLanes<Ops, U> lanes = run_lanes<Ops, U>(run.increment);
       BlockPosition at{x, true, fx};
       // The exponent field of the sum (the upper one of two) where
       // certified_sums holds, else 0, carried from block to block: a block
@@ -578,7 +607,7 @@ template <class Ops, int U, class Sum, class Exact>
         }
         const BlockPosition block_start = at;
         const int added =
-            certified_block<Ops, U>(at, run.increment, anchor, sum_exponent, tuning, s);
+            certified_block<Ops, U>(at, run.increment, lanes, anchor, sum_exponent, tuning, s);
         if (added < kBlockGroups) {
           x = at.x;
           fx = added == 0 && block_start.exact_known ? block_start.exact : density(x);
