@@ -24,7 +24,11 @@
 //   chain of the run:
 //     G_0 = (exp_dd(-x_A0^2 / 2) * F) * RN(eps / 2), Q_0 = exp_dd(-x_A0 H -
 //     H^2 / 2), c = exp_dd(-H^2), H = kBlockSteps * D (exact);
-//     G_(b+1) = G_b * Q_b, Q_(b+1) = Q_b * c (double-double products).
+//     G_(b+1) = G_b * Q_b, Q_(b+1) = Q_b * c (double-double products),
+//     for the first K blocks (K the lanes of the path), then K chains in
+//     lanes, each K blocks a step: R_0 = Q_0 ... Q_(K-1), R_l = R_(l-1) c^K,
+//     G_(b+K) = G_b * R_b, R_(b+K) = R_b * c^(K^2) (c's powers by
+//     squarings).
 //   e_A = fma(x_A, x_A, -RN(x_A^2)) (exact: x_A^2 = RN(x_A^2) + e_A);
 //   exp(a_A) F RN(eps / 2) = G exp(e_A / 2) ~ A = Gh + RN(Gl + RN(Gh e_A /
 //   2)) as a fast two-sum (the omitted (e_A/2)^2/2 and Gl e_A / 2 below
@@ -33,12 +37,12 @@
 //   2^(52-e); h_A = RN(x_A^2) * 0.5.
 //   Anchor relative error |(Ah + Al) / (exp(a_A) F C) - 1| <= kAnchorError:
 //   G_b = G_0 Q_0^b c^(b(b-1)/2) carries exp_dd's error (below 2^-86 each,
-//   double_double.h) 1 + b + b(b-1)/2 times, and the errors of b +
-//   b(b-1)/2 products (7u^2 each): the b products G_i Q_i, and the i
-//   products Q_i = Q_0 c^i took, for i < b. A run has at most 1 563 blocks
-//   (the longest, |x| in [4, 8), 400 000 steps), so the chain's error is
-//   below (2^-86 + 7u^2) (1 + 2^11 + 2^21) < 2^-64.9 (chain.sollya); G_0's
-//   two products by a double and the correction add little more.
+//   double_double.h) about 1 + b + b(b-1)/2 times, and the errors of about
+//   as many products (7u^2 each). A run has at most 1 563 blocks (the
+//   longest, |x| in [4, 8), 400 000 steps), so the chain's error is below
+//   (2^-86 + 7u^2) (1 + 2^11 + 2^21) < 2^-64.9, whichever the lanes
+//   (chain.sollya counts each product for 2, 4, 8 and 16 lanes); G_0's two
+//   products by a double and the correction add little more.
 // Per step (lanes; the only fmas of the walk are these):
 //   q   = RN(x_j * x_j)                  the exponential's own square
 //   y   = fma(q, -0.5, h_A)              = a_j - a_A exactly (both halves

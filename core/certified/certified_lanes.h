@@ -146,7 +146,8 @@ inline bool nonnegative(SumPair s) {
 // double-double, by the Gaussian chain (certified_budget.h). The two
 // products by the density's factor F and by RN(eps / 2) are taken once, at
 // the chain's start: each block's anchor then needs only the correction for
-// its rounded square (anchor_value).
+// its rounded square. RunAnchors (below) takes its first blocks and runs
+// the chain on in lanes.
 struct GaussianChain {
   double anchor;
   double block_width; // H
@@ -177,17 +178,115 @@ struct AnchorValue {
   double quarter_square; // h_A / 2
 };
 
-// A = G + G e_A / 2 with G = (Gh, Gl) the chain's scaled Gaussian, as Gh +
-// RN(Gl + RN(Gh e_A / 2)), one fast two-sum: |e_A / 2| < 2^-47 makes the
-// sum far below Gh, and correction.g bounds the roundings and the omitted Gl
-// e_A / 2.
-[[gnu::always_inline]] inline AnchorValue anchor_value(const GaussianChain &chain) {
-  const double x = chain.anchor;
-  const double square = x * x;
-  const double square_error = __builtin_fma(x, x, -square);
-  const double correction = (0.5 * chain.scaled.high) * square_error; // RN(Gh e_A / 2)
-  return {fast_two_sum(chain.scaled.high, chain.scaled.low + correction), square * 0.25};
+// Double-double in lanes: each lane the scalar operations of
+// double_double.h in the same order (so their bounds hold lane by lane),
+// the products' exact errors by the operations' fused multiply-add.
+template <class Ops> struct LanePair { LaneVector<Ops> high, low; };
+
+template <class Ops>
+[[gnu::always_inline]] inline LanePair<Ops> fast_two_sum(const LaneVector<Ops> &a,
+                                                         const LaneVector<Ops> &b) {
+  const LaneVector<Ops> s = a + b;
+  return {s, b - (s - a)};
 }
+
+template <class Ops>
+[[gnu::always_inline]] inline LanePair<Ops> operator*(const LanePair<Ops> &a,
+                                                      const LanePair<Ops> &b) {
+  const LaneVector<Ops> p = a.high * b.high;
+  LaneVector<Ops> error = -p;
+  Ops::multiply_add(error, a.high, b.high); // exact: a.high * b.high - p
+  return fast_two_sum<Ops>(p, error + (a.high * b.low + a.low * b.high));
+}
+
+// The anchors of one run's blocks, block after block, as kLanes<Ops>
+// interleaved Gaussian chains (certified_budget.h): lane l holds the blocks
+// l, l + K, l + 2K, ... (K = kLanes<Ops>), a chain of blocks K H wide, so
+// that one lane product advances K blocks. Started from the run's chain
+// (GaussianChain): its first K blocks' G_l and Q_l, R_0 = Q_0 ... Q_(K-1)
+// (K - 1 products), c^K (log2 K squarings), R_l = R_(l-1) c^K, and c^(K^2)
+// (log2 K squarings of c^K); then G_(l+K) = G_l R_l and R_(l+K) = R_l
+// c^(K^2), and the anchors K H apart (exact: abscissae of the run, or
+// beyond its end for blocks no walk reaches). Each block's value A F RN(eps /
+// 2) is G + G e_A / 2, as Gh + RN(Gl + RN(Gh e_A / 2)) in one fast two-sum:
+// |e_A / 2| < 2^-47 keeps the sum far below Gh, and correction.g bounds the
+// roundings and the omitted Gl e_A / 2. The values of K blocks are computed
+// together, K blocks before the last of them is used.
+template <class Ops> class RunAnchors {
+public:
+  void start(double first_anchor, double width) {
+    constexpr int K = kLanes<Ops>;
+    GaussianChain chain;
+    chain.start(first_anchor, width);
+    DoubleDouble ratios[K], ratio_of_ratios = chain.ratio_of_ratios;
+    for (int l = 0; l < K; ++l) {
+      if (l > 0) {
+        chain.next();
+      }
+      anchor_[l] = chain.anchor;
+      scaled_.high[l] = chain.scaled.high;
+      scaled_.low[l] = chain.scaled.low;
+      ratios[l] = chain.ratio;
+    }
+    DoubleDouble ratio = ratios[0]; // R_0
+    for (int l = 1; l < K; ++l) {
+      ratio = ratio * ratios[l];
+    }
+    DoubleDouble lanes_ratio = ratio_of_ratios; // c^K
+    for (int n = 1; n < K; n *= 2) {
+      lanes_ratio = lanes_ratio * lanes_ratio;
+    }
+    for (int l = 0; l < K; ++l) {
+      if (l > 0) {
+        ratio = ratio * lanes_ratio;
+      }
+      ratio_.high[l] = ratio.high;
+      ratio_.low[l] = ratio.low;
+    }
+    for (int n = 1; n < K; n *= 2) {
+      lanes_ratio = lanes_ratio * lanes_ratio; // c^(K^2) at the end
+    }
+    ratio_of_ratios_ = {LaneVector<Ops>{} + lanes_ratio.high, LaneVector<Ops>{} + lanes_ratio.low};
+    lanes_width_ = LaneVector<Ops>{} + static_cast<double>(K) * width;
+    block_ = 0;
+  }
+
+  // The next block's anchor value, from the run's first block on.
+  AnchorValue next() {
+    constexpr int K = kLanes<Ops>;
+    const int l = block_ % K;
+    if (l == 0) {
+      if (block_ > 0) {
+        scaled_ = scaled_ * ratio_;
+        ratio_ = ratio_ * ratio_of_ratios_;
+        anchor_ += lanes_width_;
+      }
+      const LaneVector<Ops> square = anchor_ * anchor_;
+      LaneVector<Ops> square_error = -square;
+      Ops::multiply_add(square_error, anchor_, anchor_); // exact: x_A^2 - RN(x_A^2)
+      const LaneVector<Ops> correction = (0.5 * scaled_.high) * square_error;
+      const LanePair<Ops> value = fast_two_sum<Ops>(scaled_.high, scaled_.low + correction);
+      high_ = value.high;
+      low_ = value.low;
+      quarter_square_ = square * 0.25;
+    }
+    ++block_;
+    return {{high_[l], low_[l]}, quarter_square_[l]};
+  }
+
+  // The block last returned: its anchor x_A and its chain value G.
+  double anchor() const { return anchor_[(block_ - 1) % kLanes<Ops>]; }
+  DoubleDouble scaled() const {
+    const int l = (block_ - 1) % kLanes<Ops>;
+    return {scaled_.high[l], scaled_.low[l]};
+  }
+
+private:
+  LaneVector<Ops> anchor_, lanes_width_;
+  LanePair<Ops> scaled_, ratio_, ratio_of_ratios_;
+  LaneVector<Ops> high_, low_, quarter_square_; // the values of K blocks
+  int block_;
+};
 
 // What a block's approximation needs, from its anchor and the sum's binade.
 template <class Ops> struct BlockAnchor {
@@ -581,26 +680,24 @@ template <class Ops, int U, class Sum, class Exact>
       const double block_width = static_cast<double>(kBlockSteps) * run.increment;
       const double anchor_offset = static_cast<double>(kAnchorStep) * run.increment;
       const double blocks_start = x;
-      GaussianChain chain{}; // started at the first block
+      RunAnchors<Ops> anchors;
       const RunLanes<Ops, U> lanes = run_lanes<Ops, U>(run.increment);
       BlockPosition at{x, true, fx};
       // The exponent field of the sum (the upper one of two) where
       // certified_sums holds, else 0, carried from block to block: a block
       // added whole leaves the sum in its binade (room_for), where
       // certified_sums still holds, so only after exact steps are they read
-      // again. The next block's anchor is computed before this block's
-      // groups, from the chain alone. Neither then waits for the sum the
-      // block before adds up, and the chain's long dependent operations run
-      // beside the groups (one chain a run: chain.sollya bounds the longest
-      // run's).
+      // again. The next block's anchor is taken before this block's groups
+      // (RunAnchors computes them a lane a block, kLanes<Ops> blocks at a
+      // time). Neither then waits for the sum the block before adds up, and
+      // the chains' long dependent operations run beside the groups.
       int sum_exponent = 0; // 0: to be read from the sum
-      chain.start(blocks_start + anchor_offset, block_width);
-      AnchorValue next_anchor = anchor_value(chain);
+      anchors.start(blocks_start + anchor_offset, block_width);
+      AnchorValue next_anchor = anchors.next();
       for (std::int64_t block = 0; block < blocks; ++block) {
         const AnchorValue anchor = next_anchor;
         if (block + 1 < blocks) {
-          chain.next();
-          next_anchor = anchor_value(chain);
+          next_anchor = anchors.next();
         }
         if (sum_exponent == 0 && certified_sums(s)) {
           sum_exponent = exponent_field(upper_sum(s));

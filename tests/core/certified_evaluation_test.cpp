@@ -27,16 +27,14 @@ using namespace utrapeze::lanes;
 using namespace utrapeze::lanes::certified_steps;
 
 // The budget's anchor pair (Ah, Al), h_A and W for the sum's 1/u, from the
-// chain's G (which holds F RN(eps * 0.5)).
+// anchor x_A and its chain value G (which holds F RN(eps * 0.5)).
 struct BudgetAnchor {
   double high, low, half_square, largest_w;
 };
 
-BudgetAnchor budget_anchor(const GaussianChain &chain, double inverse_ulp) {
-  const double x = chain.anchor;
+BudgetAnchor budget_anchor(double x, const DoubleDouble &g, double inverse_ulp) {
   const double square = x * x;
   const double half_error = __builtin_fma(x, x, -square) * 0.5; // e_A / 2
-  const DoubleDouble &g = chain.scaled;
   const DoubleDouble at_anchor = fast_two_sum(g.high, g.low + g.high * half_error);
   const DoubleDouble scaled = {at_anchor.high * inverse_ulp, at_anchor.low * inverse_ulp};
   return {scaled.high, scaled.low, square * 0.5, (2.0 * scaled.high) * kLargestWFactor};
@@ -75,17 +73,16 @@ template <class Ops> void expect_budget_values(utrapeze::WalkPath path) {
     for (const double start : {-9.5, -5.0, -1.5, -0.01}) {
       const utrapeze::ConstantRun run = utrapeze::constant_run(start, 0.0);
       const double width = static_cast<double>(kBlockSteps) * run.increment;
-      GaussianChain chain;
-      chain.start(start + static_cast<double>(kAnchorStep) * run.increment, width);
+      RunAnchors<Ops> anchors;
+      anchors.start(start + static_cast<double>(kAnchorStep) * run.increment, width);
       double block_start = start;
       for (int block = 0; block < 40; ++block, block_start += width) {
-        if (block > 0) {
-          chain.next();
-        }
+        const AnchorValue value = anchors.next();
         for (const int exponent : {1023 - 3, 1023 - 20, 1023 - 40}) {
           const double inverse_ulp = power_of_two(1075 - exponent);
-          const BlockAnchor<Ops> lanes = block_anchor<Ops>(anchor_value(chain), inverse_ulp);
-          const BudgetAnchor budget = budget_anchor(chain, inverse_ulp);
+          const BlockAnchor<Ops> lanes = block_anchor<Ops>(value, inverse_ulp);
+          const BudgetAnchor budget =
+              budget_anchor(anchors.anchor(), anchors.scaled(), inverse_ulp);
           ASSERT_EQ(bits(lanes.high[0]), bits(budget.high));
           ASSERT_EQ(bits(lanes.low[0]), bits(budget.low));
           ASSERT_EQ(bits(lanes.largest_w), bits(budget.largest_w));

@@ -198,7 +198,7 @@ def main() -> None:
           f"evaluation {log2_text(magnitude(evaluation['eval_error']))}, approximation "
           f"{log2_text(alpha)}; ln 2's pair {log2_text(exp_inputs['ln2_error'])} absolute, "
           f"exp_double_double {log2_text(magnitude(exp_dd['exp_dd_error']))}, "
-          f"{chain['chain_blocks']} blocks a chain, anchor {log2_text(chain['anchor_error'])}; "
+          f"{chain['chain_blocks']} blocks a run, anchor {log2_text(chain['anchor_error'])}; "
           f"|t/u - w| <= {float(delta_needed * 2**50):.6f} 2^-50 w")
 
     outcome = {}

@@ -8,9 +8,9 @@
 //          per block of the longest run a walk has (|x| in [4, 8)) and of a
 //          short one, the anchor x_A and (Ah, Al) for the 1/u given (C =
 //          RN(eps / 2) / u),
-//          from the Gaussian chain along the run: "x_A Ah Al"
+//          from the anchors along the run as the walk takes them: "x_A Ah Al"
 //        kernel_values PATH densities INVERSE_ULP
-//          every walk run of certified steps from -9.5 to -2^-8, its chain
+//          every walk run of certified steps from -9.5 to -2^-8, its anchors
 //          along it, and for every 8th block and the last one each step's
 //          abscissa x_j and approximation v_j ~ exp(RN(x_j^2) * -0.5) F C:
 //          "x_j v_j"
@@ -40,10 +40,11 @@ using namespace utrapeze::lanes;
 using namespace utrapeze::lanes::certified_steps;
 constexpr double kEpsilon = utrapeze::kIntegrationStep;
 
-// Walks the runs of certified steps from x up to `end`, the chain along each
-// as the walk keeps it, and calls block(chain, first abscissa, increment,
-// index in the run, whether it is the run's last) for each full block.
-template <class Block> void each_block(double x, double end, Block block) {
+// Walks the runs of certified steps from x up to `end`, the anchors along
+// each as the walk takes them, and calls block(anchors, value, first
+// abscissa, increment, index in the run, whether it is the run's last) for
+// each full block (anchors.anchor() is its x_A).
+template <class Ops, class Block> void each_block(double x, double end, Block block) {
   while (x < end) {
     const utrapeze::ConstantRun run = utrapeze::constant_run(x, end);
     if (run.steps == 0) {
@@ -51,16 +52,15 @@ template <class Block> void each_block(double x, double end, Block block) {
       continue;
     }
     const std::int64_t blocks = run.steps / kBlockSteps;
-    GaussianChain chain{};
-    for (std::int64_t b = 0; b < blocks; ++b) {
-      if (b == 0) {
-        chain.start(x + static_cast<double>(kAnchorStep) * run.increment,
+    RunAnchors<Ops> anchors;
+    if (blocks > 0) {
+      anchors.start(x + static_cast<double>(kAnchorStep) * run.increment,
                     static_cast<double>(kBlockSteps) * run.increment);
-      } else {
-        chain.next();
-      }
-      block(chain, x + static_cast<double>(b * kBlockSteps) * run.increment, run.increment, b,
-            b == blocks - 1);
+    }
+    for (std::int64_t b = 0; b < blocks; ++b) {
+      const AnchorValue value = anchors.next();
+      block(anchors, value, x + static_cast<double>(b * kBlockSteps) * run.increment, run.increment,
+            b, b == blocks - 1);
     }
     x = x + static_cast<double>(run.steps) * run.increment;
   }
@@ -68,10 +68,12 @@ template <class Block> void each_block(double x, double end, Block block) {
 
 template <class Ops> void print_anchors(double x, double end, double inverse_ulp) {
   Ops::run([&] {
-    each_block(x, end, [&](const GaussianChain &chain, double, double, std::int64_t, bool) {
-      const BlockAnchor<Ops> anchor = block_anchor<Ops>(anchor_value(chain), inverse_ulp);
-      std::printf("%a %a %a\n", chain.anchor, anchor.high[0], anchor.low[0]);
-    });
+    each_block<Ops>(x, end,
+                    [&](const RunAnchors<Ops> &anchors, const AnchorValue &value, double, double,
+                        std::int64_t, bool) {
+                      const BlockAnchor<Ops> anchor = block_anchor<Ops>(value, inverse_ulp);
+                      std::printf("%a %a %a\n", anchors.anchor(), anchor.high[0], anchor.low[0]);
+                    });
   });
 }
 
@@ -79,27 +81,26 @@ template <class Ops> void print_densities(double inverse_ulp) {
   using D = LaneVector<Ops>;
   constexpr int N = kLanes<Ops>;
   Ops::run([&] {
-    each_block(-kFarthestAbscissa, -kNearestAbscissa,
-               [&](const GaussianChain &chain, double first, double increment, std::int64_t index,
-                   bool last) {
-                 if (index % 8 != 0 && !last) {
-                   return;
-                 }
-                 const BlockAnchor<Ops> anchor =
-                     block_anchor<Ops>(anchor_value(chain), inverse_ulp);
-                 for (int j = 0; j <= kBlockSteps; j += N) {
-                   D x = D{} + first;
-                   for (int l = 0; l < N && j + l <= kBlockSteps; ++l) {
-                     x[l] = first + static_cast<double>(j + l) * increment;
-                   }
-                   const D half_x = x * 0.5; // exact: the kernel works on x / 2
-                   D v;
-                   approximate_densities<Ops, 1>(&half_x, anchor, &v);
-                   for (int l = 0; l < N && j + l <= kBlockSteps; ++l) {
-                     std::printf("%a %a\n", x[l], v[l]);
-                   }
-                 }
-               });
+    each_block<Ops>(-kFarthestAbscissa, -kNearestAbscissa,
+                    [&](const RunAnchors<Ops> &, const AnchorValue &value, double first,
+                        double increment, std::int64_t index, bool last) {
+                      if (index % 8 != 0 && !last) {
+                        return;
+                      }
+                      const BlockAnchor<Ops> anchor = block_anchor<Ops>(value, inverse_ulp);
+                      for (int j = 0; j <= kBlockSteps; j += N) {
+                        D x = D{} + first;
+                        for (int l = 0; l < N && j + l <= kBlockSteps; ++l) {
+                          x[l] = first + static_cast<double>(j + l) * increment;
+                        }
+                        const D half_x = x * 0.5; // exact: the kernel works on x / 2
+                        D v;
+                        approximate_densities<Ops, 1>(&half_x, anchor, &v);
+                        for (int l = 0; l < N && j + l <= kBlockSteps; ++l) {
+                          std::printf("%a %a\n", x[l], v[l]);
+                        }
+                      }
+                    });
   });
 }
 
