@@ -1,7 +1,8 @@
 // What the certified paths do with the steps of a walk, from the counting
 // build of the core: for each certified path this CPU runs and each q, the
-// share of steps in certified groups, the groups that took the exact
-// densities, the blocks taken again for a tie or for the sum's binade, the
+// share of steps whose m came from the approximation, the groups that failed
+// the test, the steps of those taken exactly (and how many a failing group
+// takes on average), the blocks taken again for a tie or for the sum's binade, the
 // blocks taken exactly while a sum was small, the exact start's steps and the
 // hand-overs near 0.
 //
@@ -28,10 +29,11 @@ int main(int argc, char **argv) {
   }
   constexpr double kGroup = utrapeze::certified::kGroupSteps;
   constexpr double kBlock = utrapeze::certified::kBlockSteps;
-  std::printf("%-17s %9s %9s %10s %11s %10s %10s %6s %6s %5s\n", "path", "q", "steps", "certified",
-              "exact grp", "tie blk", "cross blk", "early", "start", "hand");
-  std::printf("%-17s %9s %9s %10s %11s %10s %10s %6s %6s %5s\n", "", "", "", "% steps", "% groups",
-              "% blocks", "% blocks", "blocks", "steps", "overs");
+  std::printf("%-17s %9s %9s %10s %11s %10s %9s %10s %10s %6s %6s %5s\n", "path", "q", "steps",
+              "certified", "failing grp", "exact stp", "exact/grp", "tie blk", "cross blk", "early",
+              "start", "hand");
+  std::printf("%-17s %9s %9s %10s %11s %10s %9s %10s %10s %6s %6s %5s\n", "", "", "", "% steps",
+              "% groups", "% steps", "steps", "% blocks", "% blocks", "blocks", "steps", "overs");
   for (const utrapeze::WalkPath path :
        {utrapeze::WalkPath::kAvx512Certified, utrapeze::WalkPath::kAvx2Certified}) {
     if (!utrapeze::cpu_runs(path)) {
@@ -45,9 +47,13 @@ int main(int argc, char **argv) {
       const auto share = [&](WalkCount count, double unit) {
         return steps > 0.0 ? 100.0 * static_cast<double>(walk_count(count)) * unit / steps : 0.0;
       };
-      std::printf("%-17s %9g %9.0f %10.2f %11.2f %10.2f %10.2f %6lld %6lld %5lld\n",
+      const double failing = static_cast<double>(walk_count(WalkCount::kCertifiedExactGroups));
+      const double exact = static_cast<double>(walk_count(WalkCount::kCertifiedExactSteps));
+      std::printf("%-17s %9g %9.0f %10.2f %11.2f %10.3f %9.2f %10.2f %10.2f %6lld %6lld %5lld\n",
                   utrapeze::walk_path_name(path), q, steps, share(WalkCount::kCertifiedSteps, 1.0),
                   share(WalkCount::kCertifiedExactGroups, kGroup),
+                  share(WalkCount::kCertifiedExactSteps, 1.0),
+                  failing > 0.0 ? exact / failing : 0.0,
                   share(WalkCount::kCertifiedTieBlocks, kBlock),
                   share(WalkCount::kCertifiedCrossingBlocks, kBlock),
                   static_cast<long long>(walk_count(WalkCount::kCertifiedEarlyBlocks)),

@@ -31,9 +31,9 @@ def run_text(avx512, certified, fnorm, first):
     return "some table\n" + "\n".join(rows) + "\n"
 
 
-SHARES = """path q steps certified exact grp
+SHARES = """path q steps certified failing grp exact stp exact/grp
                                          % steps
-avx512_certified  -9.5  950001  96.24  1.81  1.08  1.91  0  1024  1
+avx512_certified  -9.5  950001  97.82  1.81  0.229  4.07  1.08  1.91  0  1024  1
 avx2_certified         (not run by this CPU or system)
 """
 
@@ -70,8 +70,8 @@ def main():
     @tally.case("the counting build's table keeps every path")
     def _():
         lines = performance.shares_table(SHARES)
-        assert "| avx512_certified | -9.5 | 950001 | 96.24 | 1.81 | 1.08 | 1.91 | 0 | 1024 | 1 |" \
-            in lines, lines
+        assert ("| avx512_certified | -9.5 | 950001 | 97.82 | 1.81 | 0.229 | 4.07 | 1.08 | 1.91 | 0 "
+                "| 1024 | 1 |") in lines, lines
         assert any(line.startswith("| avx2_certified | not run") for line in lines), lines
 
     tally.finish()

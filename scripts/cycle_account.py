@@ -12,7 +12,8 @@ there); where this CPU runs the path, the loop's instructions replayed on
 it (in add-chain steps a group); and where perf can sample it, where a
 call's time goes on this CPU (perf's cpu-clock samples of walk_bench's
 fnorm row at q = -9.5, as shares of the call's samples: the group loop, the
-anchors' loop, the rest of the kernel, the exact lane walk, the rest).
+anchors' loop, the failing lanes, the rest of the kernel, the exact lane
+walk, the rest).
 
 Usage: scripts/cycle_account.py OUTPUT.json
 """
@@ -263,9 +264,10 @@ def disassembly(binary, symbol, start):
 def profile(path, vectors, ops, exact_ops):
     """Where a call of fnorm(-9.5) on the path goes, as shares of the call's
     samples (the benchmark's own set-up left out): the group loop, the
-    anchors' loop, the rest of the kernel (block set-up and bookkeeping,
-    exact groups, the anchors' exponentials, all inlined into it), the exact
-    lane walk, the rest."""
+    anchors' loop, the failing lanes (the exact steps of the groups that fail
+    the test, out of line), the rest of the kernel (block set-up and
+    bookkeeping, the anchors' exponentials, inlined into it), the exact lane
+    walk, the rest."""
     if PERF is None or shutil.which("objdump") is None or not os.path.exists(BENCH):
         return None
     with tempfile.TemporaryDirectory() as work:
@@ -291,7 +293,8 @@ def profile(path, vectors, ops, exact_ops):
                  if line.endswith(" " + kernel))
     group, anchors = loops(disassembly(BENCH, kernel, start), vectors)
     shares = collections.OrderedDict((k, 0) for k in (
-        "group loop", "anchors' loop", "rest of the kernel", "exact lane walk", "other"))
+        "group loop", "anchors' loop", "failing lanes", "rest of the kernel", "exact lane walk",
+        "other"))
     for (symbol, offset), count in samples.items():
         if symbol == kernel:
             if group and group[0] <= offset <= group[1]:
@@ -300,6 +303,8 @@ def profile(path, vectors, ops, exact_ops):
                 shares["anchors' loop"] += count
             else:
                 shares["rest of the kernel"] += count
+        elif f"{len(ops)}{ops}" in symbol and "failing_lanes_m" in symbol:
+            shares["failing lanes"] += count
         elif f"{len(exact_ops)}{exact_ops}3run" in symbol and "walk_steps" in symbol:
             shares["exact lane walk"] += count
         elif symbol.startswith("_ZN8utrapeze") and "density_sweep" not in symbol:

@@ -295,9 +295,9 @@ def deep_table(native, wine):
 
 def shares_table(text):
     """The counting build's table: per certified path and q, what its steps did."""
-    headings = ["path", "q", "steps", "certified % steps", "exact densities % groups",
-                "tie % blocks", "binade crossing % blocks", "early blocks", "exact start steps",
-                "hand-overs"]
+    headings = ["path", "q", "steps", "certified % steps", "failing % groups",
+                "exact % steps", "exact steps a failing group", "tie % blocks",
+                "binade crossing % blocks", "early blocks", "exact start steps", "hand-overs"]
     lines = ["| " + " | ".join(headings) + " |", "|---|" + "---:|" * (len(headings) - 1)]
     for line in text.splitlines()[2:]:
         fields = line.split()
@@ -387,14 +387,16 @@ def account_tables(account, native, wine):
     for path, entry in account["paths"].items():
         lines.append(f"| {path} | {entry['steps_a_group']} | "
                      + " | ".join(str(entry["instructions"][k]) for k in kinds) + " |")
-    parts = ["group loop", "anchors' loop", "rest of the kernel", "exact lane walk", "other"]
+    parts = ["group loop", "anchors' loop", "failing lanes", "rest of the kernel",
+             "exact lane walk", "other"]
     lines += ["", f"Where a call of fnorm(−9.5) goes on this machine ({cpu_name}): perf's "
               "cpu-clock samples of walk_bench's fnorm row on the path, the benchmark's own "
               "set-up left out, as shares of the call's samples, and as cycles a step: the "
               "share times the call's cycles a step (its median ratio to the add chain at "
               f"q = −9.5 over the native runs, times the addition's {latency} cycles). The "
-              "rest of the kernel is the block set-up and bookkeeping, the exact groups and "
-              "the anchors' exponentials, all inlined into it; the exact lane walk takes the "
+              "failing lanes are the exact steps of the groups that fail the test, out of "
+              "line; the rest of the kernel is the block set-up and bookkeeping and the "
+              "anchors' exponentials, inlined into it; the exact lane walk takes the "
               "exact start, the rest of a block after a tie or a crossing of the sum's "
               "binade, the ends of runs and the stretch near 0." if latency else
               "", "", "| path | cycles a step (all) | " + " | ".join(parts) + " |",
@@ -544,9 +546,11 @@ def page(native, wine, native_deep, wine_deep, shares):
         "add chain when other work shares the cores, so the ratios rise with the "
         "load (see the ranges).",
         "- **avx512_certified, avx2_certified**: no serial sum; a certified group costs its "
-        "approximation of the densities and a sum of whole ulps in the lanes; the groups that "
-        "are not certified take the exact densities, and a block that meets a tie or a change of "
-        "the sum's binade is taken again (the shares above).",
+        "approximation of the densities and a sum of whole ulps in the lanes; in a group that "
+        "is not certified only the lanes that fail the test take the exact densities (4 steps "
+        "of 32 on avx512_certified, 8 on avx2_certified, for the one step that typically "
+        "fails), and a block that meets a tie or a change of the sum's binade is taken again "
+        "(the shares above).",
         "- **fnorm** for q < 0 is the fastest path's walk; for q > 0 it walks at most one "
         "checkpoint interval after a binary search, so per call it costs a few µs at most.",
         "",

@@ -17,11 +17,13 @@
 // - m is decided by an approximation w of t/u with |t/u - w| <= kDelta * W:
 //   where every |w - m| of a group of kGroupSteps steps is below
 //   kHalfLessMargin - kDelta * W, every t/u of the group rounds to that m
-//   and none is a tie. A group that fails the test takes the exact densities
-//   (density_lanes.h, the scalar density's bits) and exact trapezoids, whose
-//   m are exact; at a tie among them, or at the group whose m would take the
-//   sum out of its binade, the groups before it are added and the path's
-//   exact walk takes the rest of the block.
+//   and none is a tie. The bound holds step by step, so in a group that
+//   fails the test each lane of its vectors (U consecutive steps) whose |w -
+//   m| are all below the threshold keeps its m, and only the lanes that
+//   reach it take the exact densities (density_lanes.h, the scalar density's
+//   bits) and exact trapezoids, whose m are exact; at a tie among them, or at
+//   the group whose m would take the sum out of its binade, the groups before
+//   it are added and the path's exact walk takes the rest of the block.
 // - What holds only inside the budget's setting is left to the exact walk:
 //   the first kExactStartSteps steps, abscissae beyond kFarthestAbscissa or
 //   nearer 0 than kNearestAbscissa, the ends of runs that do not fill a
@@ -47,6 +49,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "core/certified/certified_budget.h"
 #include "core/certified/certified_tuning.h"
@@ -93,6 +96,20 @@ template <class Ops, int... Lanes>
 [[gnu::always_inline]] inline LaneVector<Ops>
 strided_first_steps(std::integer_sequence<int, Lanes...>) {
   return Ops::Width::of((1 + Ops::kVectors * Lanes)...);
+}
+
+// The lane indices k*N + lane, at most `top`, and 1 where they lie in 1 ..
+// top (else 0): the abscissae of a lane's U steps and where their
+// trapezoids end (failing_lanes_m below).
+template <class Ops, int... Lanes>
+[[gnu::always_inline]] inline LaneVector<Ops> lane_indices(int from, int top,
+                                                           std::integer_sequence<int, Lanes...>) {
+  return LaneVector<Ops>{static_cast<double>(from + Lanes < top ? from + Lanes : top)...};
+}
+template <class Ops, int... Lanes>
+[[gnu::always_inline]] inline LaneVector<Ops> trapezoid_ends(int from, int top,
+                                                             std::integer_sequence<int, Lanes...>) {
+  return LaneVector<Ops>{(from + Lanes >= 1 && from + Lanes <= top ? 1.0 : 0.0)...};
 }
 
 // Sums the certified steps can add to: normal, positive, and far enough
@@ -400,38 +417,6 @@ struct BlockPosition {
   double exact; // density(x) where exact_known
 };
 
-// The exact trapezoids of one group in units of u, rounded to integers, into
-// `sum_of_m`; false where one of them is a tie. `before`: density(x) at the
-// group's start.
-template <class Ops, int U>
-[[gnu::always_inline]] inline bool exact_group_m(const LaneVector<Ops> (&x)[U], double first,
-                                                 double last_x, double before, double inverse_ulp,
-                                                 LaneVector<Ops> &sum_of_m, double &last) {
-  using D = LaneVector<Ops>;
-  constexpr int N = kLanes<Ops>;
-  D f[U];
-  with_selections(
-      first, last_x, [&]<bool Tiny, bool SmallK, bool FarOut>() __attribute__((always_inline)) {
-        density_lanes<Ops, U, Tiny, SmallK, FarOut>(x, f);
-        return true;
-      });
-  D d[U];
-#pragma GCC unroll 16
-  for (int u = 0; u < U; ++u) {
-    const D previous =
-        u == 0 ? shift_in<Ops>(D{} + before, f[U - 1], typename Ops::Width::LaneIndices{})
-               : f[u - 1];
-    const D t = ((previous + f[u]) * kIntegrationStep) * 0.5; // the plain walk's trapezoids
-    const D w = t * inverse_ulp;                              // exact: a power of two
-    D m = w;
-    Ops::nearest_integer(m);
-    d[u] = w - m;
-    sum_of_m += m;
-  }
-  last = f[U - 1][N - 1];
-  return !deviations_of<Ops, U>(d).reach(0.5); // |d| = 0.5: a tie
-}
-
 // The vector's upper `Half` lanes moved down onto its lower ones (its lower
 // lanes, up; only the lower ones are read).
 template <class Ops, int Half, int... Lanes>
@@ -475,6 +460,90 @@ template <class Ops, int U>
   return lanes;
 }
 
+// The lanes of a group that failed the test. Lane l of the group's vectors
+// holds the U consecutive steps U*l + 1 .. U*l + U, and the group loop's m,
+// summed over the vectors, hold in lane l the sum of those steps' m. The
+// bound |t_j/u - w_j| <= kDelta * W holds for each step on its own, so a step
+// whose |w_j - m_j| is below the threshold has m_j = RN_int(t_j/u), and t_j/u
+// is no tie, whatever the group's other steps do: a lane whose largest |d|
+// is below it keeps its sum. Only the lanes that reach it take their steps
+// exactly: the densities (density_lanes.h, the scalar density's bits) at
+// their U + 1 abscissae group_start + i * increment (i = U*l .. U*l + U,
+// exact: abscissae of the run, each a multiple of the increment that the
+// run's binade holds exactly), the plain walk's trapezoids t = ((f_(i-1) +
+// f_i) * eps) * 0.5, w = t/u (exact: 1/u is a power of two) and m =
+// RN_int(w), exact.
+//
+// `lanes`: bit l for each lane that failed; `group_m`: the group loop's m,
+// whose failing lanes become the exact sums. Returns the steps taken
+// exactly, or -1 at a tie (|w - m| = 0.5) among them. `at`: the abscissa
+// before the group, then after it, with its exact density where the last
+// lane was taken exactly. Out of line, so that the group loop keeps its
+// registers: only scalars and memory cross the call.
+template <class Ops, int U>
+[[gnu::noinline]] int failing_lanes_m(unsigned lanes, double inverse_ulp, double increment,
+                                      BlockPosition &at, LaneVector<Ops> &group_m) {
+  return Ops::run([&]() __attribute__((always_inline)) {
+    using D = LaneVector<Ops>;
+    using Indices = typename Ops::Width::LaneIndices;
+    constexpr int N = kLanes<Ops>;
+    constexpr int K = (U + N) / N; // vectors of the U + 1 abscissae
+    const double group_start = at.x;
+    D index[K], inside[K]; // i - U*l, at most U; 1 where a trapezoid's end
+#pragma GCC unroll 16
+    for (int k = 0; k < K; ++k) {
+      index[k] = lane_indices<Ops>(k * N, U, Indices{});
+      inside[k] = trapezoid_ends<Ops>(k * N, U, Indices{});
+    }
+    int exact_steps = 0;
+    at.exact_known = false;
+    for (unsigned rest = lanes; rest != 0; rest &= rest - 1) {
+      const int l = std::countr_zero(rest);
+      const double first_index = static_cast<double>(U * l);
+      D x[K];
+#pragma GCC unroll 16
+      for (int k = 0; k < K; ++k) {
+        x[k] = group_start + (first_index + index[k]) * increment;
+      }
+      D f[K];
+      with_selections(
+          group_start + first_index * increment, group_start + (first_index + U) * increment,
+          [&]<bool Tiny, bool SmallK, bool FarOut>() __attribute__((always_inline)) {
+            density_lanes<Ops, K, Tiny, SmallK, FarOut>(x, f);
+            return true;
+          });
+      D m_total = D{} + 0.0;
+      bool tie = false;
+#pragma GCC unroll 16
+      for (int k = 0; k < K; ++k) {
+        // f_(i-1) beside f_i (lane 0 of vector 0 takes f_0 and is no end).
+        const D previous = shift_in<Ops>(k == 0 ? f[0] : f[k - 1], f[k], Indices{});
+        const D t = ((previous + f[k]) * kIntegrationStep) * 0.5; // the plain walk's trapezoids
+        const D w = t * inverse_ulp;                              // exact: a power of two
+        D m = w;
+        Ops::nearest_integer(m);
+        const D d = w - m;
+        m_total += m * inside[k]; // exact: integers times 1 or 0
+#pragma GCC unroll 16
+        for (int lane = 0; lane < N; ++lane) {
+          tie |= inside[k][lane] != 0.0 && (d[lane] == 0.5 || d[lane] == -0.5);
+        }
+      }
+      if (tie) {
+        return -1;
+      }
+      group_m[l] = lane_total<Ops>(m_total);
+      exact_steps += U;
+      if (l == N - 1) {
+        at.exact_known = true;
+        at.exact = f[U / N][U % N];
+      }
+    }
+    at.x = group_start + static_cast<double>(kGroupSteps) * increment;
+    return exact_steps;
+  });
+}
+
 // One block of kBlockSteps full steps from `at` (kBlockSteps steps of the run
 // ahead, the anchor at its middle), adding to s what can be certified.
 // Returns the groups added, from the block's start: all of them, or those
@@ -500,7 +569,8 @@ template <class Ops, int U, class Sum>
     add_walk_count(WalkCount::kCertifiedEarlyBlocks, 1);
     return 0;
   }
-  // An acceptance threshold of 0 certifies no group.
+  // An acceptance threshold of 0 certifies no group (its lanes that fail the
+  // block's own threshold, and those the tuning names, are then exact).
   const double threshold = tuning.certify ? anchor.threshold : 0.0;
   // Halved abscissae of vector 0 of the first group (each the abscissa's
   // sum halved, exactly).
@@ -511,10 +581,11 @@ template <class Ops, int U, class Sum>
   D previous;
   approximate_densities<Ops, 1>(&before_block, anchor, &previous);
   const double block_start = at.x;
-  D sum_of_m = D{} + 0.0;     // the m of the groups so far, lane by lane
-  D group_sums[kBlockGroups]; // each group's, for a block that ends early
-  unsigned certified = 0;     // bit g: group g certified
-  int groups = 0;             // groups whose m are known
+  D sum_of_m = D{} + 0.0;        // the m of the groups so far, lane by lane
+  D group_sums[kBlockGroups];    // each group's, for a block that ends early
+  unsigned certified = 0;        // bit g: group g certified
+  int exact_steps[kBlockGroups]; // of a group not certified: its failing lanes' steps
+  int groups = 0;                // groups whose m are known
   // The densities in parts of at most four vectors (AVX2 has 16 registers),
   // each part's w, m and d as soon as its densities are there; vector 0,
   // which needs the group's last, at the end. A group of one part has its
@@ -572,7 +643,6 @@ template <class Ops, int U, class Sum>
       deviations.merge(typename Ops::Deviations(d[0]));
     }
     const double group_start = at.x;
-    const D group_first_steps = first_steps;
     at.x = group_start + static_cast<double>(kGroupSteps) * increment;
     first_steps += group_width;
     previous = v[U - 1];
@@ -584,26 +654,21 @@ template <class Ops, int U, class Sum>
       at.exact_known = false;
       continue;
     }
-    // The abscissae again, from a start hidden from the compiler: it would
-    // otherwise keep them (or their squares) from the approximation for the
-    // exact densities, in registers the certified groups need.
-    D first = group_first_steps;
-    Ops::hide(first);
-    D x[U];
-#pragma GCC unroll 16
-    for (int u = 0; u < U; ++u) {
-      x[u] = (first + offsets[u]) * 2.0;
-    }
-    const double before = at.exact_known ? at.exact : density(group_start);
-    group_sums[g] = D{} + 0.0;
-    if (!exact_group_m<Ops, U>(x, group_start, at.x, before, inverse_ulp, group_sums[g],
-                               at.exact)) {
+    // A copy of where the group stands, so that `at` stays in registers.
+    BlockPosition group{group_start, false, 0.0};
+    group_sums[g] = group_m;
+    constexpr unsigned kEveryLane = ~(~0u << kLanes<Ops>);
+    const unsigned lanes = tuning.certify ? deviations.reached_lanes(threshold)
+                                          : deviations.reached_lanes(anchor.threshold) |
+                                                (tuning.exact_lanes & kEveryLane);
+    exact_steps[g] = failing_lanes_m<Ops, U>(lanes, inverse_ulp, increment, group, group_sums[g]);
+    if (exact_steps[g] < 0) {
       add_walk_count(WalkCount::kCertifiedTieBlocks, 1);
       break;
     }
+    at = group;
     sum_of_m += group_sums[g];
     groups = g + 1;
-    at.exact_known = true;
   }
   // Every m is an integer of at most kLargestW + 1, so all sums below are
   // exact; room_for grows with the total, so each prefix that fits keeps
@@ -625,8 +690,13 @@ template <class Ops, int U, class Sum>
   }
   s = plus_ulps(s, static_cast<std::uint64_t>(total));
   const int certified_added = __builtin_popcount(certified & ((1u << added) - 1));
+  int exact_added = 0;
+  for (int g = 0; g < added; ++g) {
+    exact_added += (certified >> g & 1u) != 0 ? 0 : exact_steps[g];
+  }
   add_walk_count(WalkCount::kStepsWalked, added * kGroupSteps);
-  add_walk_count(WalkCount::kCertifiedSteps, certified_added * kGroupSteps);
+  add_walk_count(WalkCount::kCertifiedSteps, added * kGroupSteps - exact_added);
+  add_walk_count(WalkCount::kCertifiedExactSteps, exact_added);
   add_walk_count(WalkCount::kCertifiedExactGroups, added - certified_added);
   return added;
 }

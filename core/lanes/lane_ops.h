@@ -49,20 +49,20 @@ concept LaneOps = requires(LaneVector<Ops> &a) {
 //   multiply_add(sum, a, b): sum = a * b + sum, one rounding (fused);
 //   nearest_integer(a): a rounded to the nearest integer, ties to even,
 //     precision suppressed;
-//   hide(a): a, hidden from the compiler (an empty asm);
-//   Deviations(d), merge(other), reach(bound): the largest |d| of one or
-//     more vectors, lane by lane, and whether some lane's reaches bound
-//     (quiet comparisons; always where bound <= 0).
+//   Deviations(d), merge(other), reach(bound), reached_lanes(bound): the
+//     largest |d| of one or more vectors, lane by lane, whether some lane's
+//     reaches bound, and the lanes whose do (bit l for lane l) (quiet
+//     comparisons; every lane where bound <= 0).
 template <class Ops>
 concept CertifiedOps = LaneOps<Ops> &&
     requires(LaneVector<Ops> &a, const LaneVector<Ops> &b, typename Ops::Deviations &deviations) {
   { Ops::multiply_add(a, b, b) } -> std::same_as<void>;
   { Ops::nearest_integer(a) } -> std::same_as<void>;
-  { Ops::hide(a) } -> std::same_as<void>;
   typename Ops::Deviations;
   {typename Ops::Deviations(b)};
   { deviations.merge(deviations) } -> std::same_as<void>;
   { deviations.reach(0.5) } -> std::same_as<bool>;
+  { deviations.reached_lanes(0.5) } -> std::same_as<unsigned>;
 };
 
 } // namespace utrapeze::lanes

@@ -28,7 +28,6 @@ struct Avx2FmaOps {
   [[gnu::target("avx2,fma")]] static void nearest_integer(D &a) {
     a = (D)_mm256_round_pd((__m256d)a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   }
-  [[gnu::target("avx2,fma")]] static void hide(D &a) { asm("" : "+v"(a)); }
 
   // The largest |d| of two or more vectors, as the largest and the smallest
   // d lane by lane (two operations a vector, where magnitudes would take
@@ -45,6 +44,11 @@ struct Avx2FmaOps {
       const __m256d high = _mm256_cmp_pd((__m256d)largest, (__m256d)(D{} + bound), _CMP_NLT_UQ);
       const __m256d low = _mm256_cmp_pd((__m256d)smallest, (__m256d)(D{} - bound), _CMP_NGT_UQ);
       return _mm256_movemask_pd(_mm256_or_pd(high, low)) != 0;
+    }
+    [[gnu::target("avx2,fma")]] unsigned reached_lanes(double bound) const {
+      const __m256d high = _mm256_cmp_pd((__m256d)largest, (__m256d)(D{} + bound), _CMP_NLT_UQ);
+      const __m256d low = _mm256_cmp_pd((__m256d)smallest, (__m256d)(D{} - bound), _CMP_NGT_UQ);
+      return static_cast<unsigned>(_mm256_movemask_pd(_mm256_or_pd(high, low)));
     }
   };
 };

@@ -30,7 +30,6 @@ struct Avx512DqOps {
     a = (D)_mm512_mask_roundscale_pd((__m512d)a, 0xFF, (__m512d)a,
                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
   }
-  [[gnu::target("avx512f,avx512dq")]] static void hide(D &a) { asm("" : "+v"(a)); }
 
   // The largest |d| of one or more vectors, merged pairwise by vrangepd.
   struct Deviations {
@@ -43,6 +42,9 @@ struct Avx512DqOps {
     }
     [[gnu::target("avx512f,avx512dq")]] bool reach(double bound) const {
       return _mm512_cmp_pd_mask((__m512d)largest, (__m512d)(D{} + bound), _CMP_NLT_UQ) != 0;
+    }
+    [[gnu::target("avx512f,avx512dq")]] unsigned reached_lanes(double bound) const {
+      return _mm512_cmp_pd_mask((__m512d)largest, (__m512d)(D{} + bound), _CMP_NLT_UQ);
     }
   };
 };

@@ -65,7 +65,6 @@ struct Avx512EmulatedOps {
                                             (__m256d)__builtin_shufflevector(sum, sum, 4, 5, 6, 7));
     sum = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
   }
-  static void hide(D &a) { asm("" : "+m"(a)); }
 
   // As Avx512DqOps::Deviations: the larger magnitude, sign cleared (vrangepd
   // 1011b), and the quiet comparison a >= bound.
@@ -78,6 +77,10 @@ struct Avx512EmulatedOps {
     bool reach(double bound) const {
       return simde_mm512_cmp_pd_mask(to_simde(largest), simde_mm512_set1_pd(bound),
                                      SIMDE_CMP_NLT_UQ) != 0;
+    }
+    unsigned reached_lanes(double bound) const {
+      return simde_mm512_cmp_pd_mask(to_simde(largest), simde_mm512_set1_pd(bound),
+                                     SIMDE_CMP_NLT_UQ);
     }
   };
 };

@@ -28,7 +28,6 @@ struct NeonFmaOps {
   // frintn (vrndnq_f64): to the nearest integer, ties to even, and no
   // inexact flag (only FRINTX raises it).
   static void nearest_integer(D &a) { a = (D)vrndnq_f64((float64x2_t)a); }
-  static void hide(D &a) { asm("" : "+w"(a)); }
 
   // The largest |d| of one or more vectors: fabs, then fmax lane by lane.
   // The test compares bit patterns as unsigned integers, which order
@@ -47,6 +46,15 @@ struct NeonFmaOps {
       const uint64x2_t reached = vcgeq_u64(vreinterpretq_u64_f64((float64x2_t)largest),
                                            vdupq_n_u64(std::bit_cast<std::uint64_t>(bound)));
       return vmaxvq_u32(vreinterpretq_u32_u64(reached)) != 0;
+    }
+    unsigned reached_lanes(double bound) const {
+      if (!(bound > 0.0)) {
+        return 3u;
+      }
+      const uint64x2_t reached = vcgeq_u64(vreinterpretq_u64_f64((float64x2_t)largest),
+                                           vdupq_n_u64(std::bit_cast<std::uint64_t>(bound)));
+      return static_cast<unsigned>((vgetq_lane_u64(reached, 0) & 1u) |
+                                   (vgetq_lane_u64(reached, 1) & 2u));
     }
   };
 };

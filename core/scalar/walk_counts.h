@@ -13,13 +13,14 @@ namespace utrapeze {
 enum class WalkCount {
   kStepsWalked, // steps whose trapezoid a walk added, on every path
   // The certified paths (certified_lanes.h):
-  kCertifiedSteps,          // steps of certified groups in added blocks
-  kCertifiedExactGroups,    // groups of added blocks that took the exact densities
+  kCertifiedSteps,          // steps of added groups whose m came from the approximation
+  kCertifiedExactGroups,    // groups of added blocks that failed the test (some steps exact)
   kCertifiedTieBlocks,      // blocks ended at a tie, their rest exact
   kCertifiedCrossingBlocks, // blocks ended where the sum would leave its binade, the rest exact
   kCertifiedEarlyBlocks,    // blocks taken exactly: a sum still small, or two sums in two binades
   kCertifiedStartSteps,     // steps of the exact start
   kCertifiedHandOvers,      // walks handed to the exact walk for their end
+  kCertifiedExactSteps,     // steps of added groups that failed the test, taken exactly
   kCount
 };
 

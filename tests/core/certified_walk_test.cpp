@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/certified/certified_budget.h"
 #include "core/certified/certified_tuning.h"
 #include "core/dispatch/cpu_features.h"
 #include "core/dispatch/walk.h"
@@ -110,6 +111,38 @@ TEST_P(CertifiedWalk, ForcedBranchesKeepThePlainWalksBits) {
       EXPECT_EQ(bits_of(walk(q, 0.0, tuning)), bits_of(expected))
           << "q = " << q << ", certify " << tuning.certify << ", exact start "
           << tuning.exact_start_steps;
+    }
+  }
+}
+
+// Every group sent down the failing group's branch with lanes of it forced
+// exact besides those that fail the block's own threshold: lane l holds the
+// group's steps U*l + 1 .. U*l + U, so lane 0 takes its first steps (the
+// density before the group), the top lane its last (the density after it,
+// which the next group and the exact walk take over), and the lanes between
+// its middle; with none forced, the failing lanes only, each group's others
+// keeping the group loop's m. The masks name lanes of eight-lane paths; a
+// path of fewer lanes ignores the bits above its own (0x08 is the last lane
+// of four). Bits and flags of the plain walk, under the probe programs'
+// MXCSR.
+TEST_P(CertifiedWalk, ForcedExactLanesKeepThePlainWalksBitsAndFlags) {
+  struct Forced {
+    const char *what;
+    std::uint32_t lanes;
+  };
+  const Forced forced[] = {
+      {"first steps", 0x01},        {"middle steps", 0x06},   {"last steps of eight lanes", 0x80},
+      {"last steps of four", 0x08}, {"first and last", 0x81}, {"the failing lanes only", 0x00}};
+  for (double q : {-9.5, -5.0, -3.3, -0.7}) {
+    const auto want = oracles::under_mxcsr_with_flags(floating_point::kProbeMxcsr, [&] {
+      return utrapeze::walk_steps_scalar(q, utrapeze::density(q), 0.0, 0.0);
+    });
+    for (const Forced &f : forced) {
+      const CertifiedTuning tuning{false, utrapeze::certified::kExactStartSteps, f.lanes};
+      const auto got = oracles::under_mxcsr_with_flags(floating_point::kProbeMxcsr,
+                                                       [&] { return walk(q, 0.0, tuning); });
+      EXPECT_EQ(bits_of(got.result), bits_of(want.result)) << "q = " << q << ", " << f.what;
+      EXPECT_EQ(got.flags, want.flags) << "q = " << q << ", " << f.what;
     }
   }
 }
