@@ -137,7 +137,7 @@ static_assert(kExpm1Degree == 6);
 inline constexpr double kAnchorError = 0x1p-64;
 // Holds over all of |y| <= kLargestY, not only the |y| the walk reaches.
 inline constexpr double kApproximationError = 0x1.cp-57; // 2^-56.19
-inline constexpr double kDelta = 0x1.08p-50;             // 2^-50 (1 + 2^-5)
+inline constexpr double kDelta = 0x1.c8p-51; // 2^-50 * 0.890625
 static_assert(7 * 0x1p-53 + kApproximationError + kAnchorError < kDelta);
 
 // The acceptance threshold's constant part and W's factor.
