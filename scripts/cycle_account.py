@@ -12,7 +12,7 @@ there); where this CPU runs the path, the loop's instructions replayed on
 it (in add-chain steps a group); and where perf can sample it, where a
 call's time goes on this CPU (perf's cpu-clock samples of walk_bench's
 fnorm row at q = -9.5, as shares of the call's samples: the group loop, the
-anchors' loop, the failing lanes, the rest of the kernel, the exact lane
+anchors, the failing lanes, the rest of the kernel, the exact lane
 walk, the rest).
 
 Usage: scripts/cycle_account.py OUTPUT.json
@@ -217,18 +217,13 @@ def replayed(body, target, wide):
         return float(run.stdout) if run.returncode == 0 else None
 
 
-SCALAR_FUSED = re.compile(r"^vfn?m(add|sub)\d+sd$")
-SCALAR_ADD = re.compile(r"^v(add|sub)sd$")
-
-
-def loops(instructions, vectors):
-    """The group loop and the anchors' loop of the kernel's instructions
-    [(offset, mnemonic)]: the smallest loops (a backward branch and its
-    target) holding a group's roundings and its approximation's fmas, and
-    holding the double-double products of the anchors (five scalar fmas or
-    more, twenty scalar additions or more, no rounding of vectors)."""
-    group, anchors = None, None
-    for i, (offset, mnemonic, target) in enumerate(instructions):
+def group_loop_range(instructions, vectors):
+    """The group loop of the kernel's instructions [(offset, mnemonic,
+    target)]: the smallest loop (a backward branch and its target) holding a
+    group's roundings and its approximation's fmas, as (first offset, last
+    offset, its instructions), or None."""
+    group = None
+    for offset, _, target in instructions:
         if target is None or target >= offset:
             continue
         body = [r for r in instructions if target <= r[0] <= offset]
@@ -237,12 +232,7 @@ def loops(instructions, vectors):
         if roundings >= vectors and fused >= 6 * vectors:
             if group is None or len(body) < len(group[2]):
                 group = (target, offset, body)
-        scalar_fused = sum(1 for r in body if SCALAR_FUSED.match(r[1]))
-        scalar_adds = sum(1 for r in body if SCALAR_ADD.match(r[1]))
-        if roundings == 0 and scalar_fused >= 5 and scalar_adds >= 20:
-            if anchors is None or len(body) < len(anchors[2]):
-                anchors = (target, offset, body)
-    return group, anchors
+    return group
 
 
 def disassembly(binary, symbol, start):
@@ -261,13 +251,33 @@ def disassembly(binary, symbol, start):
     return instructions
 
 
+def anchor_offsets(start, offsets):
+    """The offsets in the kernel whose code the anchors' functions
+    (RunAnchors, GaussianChain, their double-double arithmetic) were inlined
+    from, by the line information of the benchmark (addr2line's inline
+    chains)."""
+    if not offsets or shutil.which("addr2line") is None:
+        return set()
+    run = subprocess.run(["addr2line", "-a", "-f", "-i", "-C", "-e", BENCH]
+                         + [hex(start + offset) for offset in offsets],
+                         capture_output=True, text=True)
+    found, current = set(), None
+    for line in run.stdout.splitlines():
+        if re.match(r"^0x[0-9a-f]+$", line):
+            current = int(line, 16) - start
+        elif current is not None and re.search(r"RunAnchors<|GaussianChain::", line):
+            found.add(current)
+    return found
+
+
 def profile(path, vectors, ops, exact_ops):
     """Where a call of fnorm(-9.5) on the path goes, as shares of the call's
     samples (the benchmark's own set-up left out): the group loop, the
-    anchors' loop, the failing lanes (the exact steps of the groups that fail
-    the test, out of line), the rest of the kernel (block set-up and
-    bookkeeping, the anchors' exponentials, inlined into it), the exact lane
-    walk, the rest."""
+    anchors (their chains' products and values, and the runs' exponentials,
+    inlined into the kernel: by line information), the failing lanes (the
+    exact steps of the groups that fail the test, out of line), the rest of
+    the kernel (block set-up and bookkeeping), the exact lane walk, the
+    rest."""
     if PERF is None or shutil.which("objdump") is None or not os.path.exists(BENCH):
         return None
     with tempfile.TemporaryDirectory() as work:
@@ -291,16 +301,19 @@ def profile(path, vectors, ops, exact_ops):
     symbols = subprocess.run(["nm", BENCH], capture_output=True, text=True).stdout
     start = next(int(line.split()[0], 16) for line in symbols.splitlines()
                  if line.endswith(" " + kernel))
-    group, anchors = loops(disassembly(BENCH, kernel, start), vectors)
+    group = group_loop_range(disassembly(BENCH, kernel, start), vectors)
+    outside = sorted({offset for (symbol, offset) in samples
+                      if symbol == kernel and not (group and group[0] <= offset <= group[1])})
+    in_anchors = anchor_offsets(start, outside)
     shares = collections.OrderedDict((k, 0) for k in (
-        "group loop", "anchors' loop", "failing lanes", "rest of the kernel", "exact lane walk",
+        "group loop", "anchors", "failing lanes", "rest of the kernel", "exact lane walk",
         "other"))
     for (symbol, offset), count in samples.items():
         if symbol == kernel:
             if group and group[0] <= offset <= group[1]:
                 shares["group loop"] += count
-            elif anchors and anchors[0] <= offset <= anchors[1]:
-                shares["anchors' loop"] += count
+            elif offset in in_anchors:
+                shares["anchors"] += count
             else:
                 shares["rest of the kernel"] += count
         elif f"{len(ops)}{ops}" in symbol and "failing_lanes_m" in symbol:

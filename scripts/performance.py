@@ -387,16 +387,18 @@ def account_tables(account, native, wine):
     for path, entry in account["paths"].items():
         lines.append(f"| {path} | {entry['steps_a_group']} | "
                      + " | ".join(str(entry["instructions"][k]) for k in kinds) + " |")
-    parts = ["group loop", "anchors' loop", "failing lanes", "rest of the kernel",
+    parts = ["group loop", "anchors", "failing lanes", "rest of the kernel",
              "exact lane walk", "other"]
     lines += ["", f"Where a call of fnorm(−9.5) goes on this machine ({cpu_name}): perf's "
               "cpu-clock samples of walk_bench's fnorm row on the path, the benchmark's own "
               "set-up left out, as shares of the call's samples, and as cycles a step: the "
               "share times the call's cycles a step (its median ratio to the add chain at "
               f"q = −9.5 over the native runs, times the addition's {latency} cycles). The "
-              "failing lanes are the exact steps of the groups that fail the test, out of "
-              "line; the rest of the kernel is the block set-up and bookkeeping and the "
-              "anchors' exponentials, inlined into it; the exact lane walk takes the "
+              "anchors are their chains' products and values in lanes and the runs' "
+              "exponentials, inlined into the kernel and told apart by its line "
+              "information; the failing lanes are the exact steps of the groups that fail "
+              "the test, out of line; the rest of the kernel is the block set-up and "
+              "bookkeeping; the exact lane walk takes the "
               "exact start, the rest of a block after a tie or a crossing of the sum's "
               "binade, the ends of runs and the stretch near 0." if latency else
               "", "", "| path | cycles a step (all) | " + " | ".join(parts) + " |",
