@@ -188,8 +188,8 @@ struct GaussianChain {
 };
 
 // A block's anchor before the sum's binade is known: A F RN(eps / 2) in
-// double-double and h_A / 2. The walk computes it while the block before
-// runs, and scales it by 1/u at the block's start (block_anchor).
+// double-double and h_A / 2. The walk takes it a block ahead (RunAnchors,
+// below), and scales it by 1/u at the block's start (block_anchor).
 struct AnchorValue {
   DoubleDouble density;
   double quarter_square; // h_A / 2
