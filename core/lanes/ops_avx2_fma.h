@@ -40,11 +40,7 @@ struct Avx2FmaOps {
       largest = (D)_mm256_max_pd((__m256d)largest, (__m256d)other.largest);
       smallest = (D)_mm256_min_pd((__m256d)smallest, (__m256d)other.smallest);
     }
-    [[gnu::target("avx2,fma")]] bool reach(double bound) const {
-      const __m256d high = _mm256_cmp_pd((__m256d)largest, (__m256d)(D{} + bound), _CMP_NLT_UQ);
-      const __m256d low = _mm256_cmp_pd((__m256d)smallest, (__m256d)(D{} - bound), _CMP_NGT_UQ);
-      return _mm256_movemask_pd(_mm256_or_pd(high, low)) != 0;
-    }
+    [[gnu::target("avx2,fma")]] bool reach(double bound) const { return reached_lanes(bound) != 0; }
     [[gnu::target("avx2,fma")]] unsigned reached_lanes(double bound) const {
       const __m256d high = _mm256_cmp_pd((__m256d)largest, (__m256d)(D{} + bound), _CMP_NLT_UQ);
       const __m256d low = _mm256_cmp_pd((__m256d)smallest, (__m256d)(D{} - bound), _CMP_NGT_UQ);

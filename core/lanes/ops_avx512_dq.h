@@ -41,7 +41,7 @@ struct Avx512DqOps {
                                         (__m512d)other.largest, 0x0B);
     }
     [[gnu::target("avx512f,avx512dq")]] bool reach(double bound) const {
-      return _mm512_cmp_pd_mask((__m512d)largest, (__m512d)(D{} + bound), _CMP_NLT_UQ) != 0;
+      return reached_lanes(bound) != 0;
     }
     [[gnu::target("avx512f,avx512dq")]] unsigned reached_lanes(double bound) const {
       return _mm512_cmp_pd_mask((__m512d)largest, (__m512d)(D{} + bound), _CMP_NLT_UQ);

@@ -74,10 +74,7 @@ struct Avx512EmulatedOps {
     void merge(const Deviations &other) {
       from_simde(largest, simde_mm512_range_pd(to_simde(largest), to_simde(other.largest), 0x0B));
     }
-    bool reach(double bound) const {
-      return simde_mm512_cmp_pd_mask(to_simde(largest), simde_mm512_set1_pd(bound),
-                                     SIMDE_CMP_NLT_UQ) != 0;
-    }
+    bool reach(double bound) const { return reached_lanes(bound) != 0; }
     unsigned reached_lanes(double bound) const {
       return simde_mm512_cmp_pd_mask(to_simde(largest), simde_mm512_set1_pd(bound),
                                      SIMDE_CMP_NLT_UQ);

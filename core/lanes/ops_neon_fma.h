@@ -40,21 +40,20 @@ struct NeonFmaOps {
       largest = (D)vmaxq_f64((float64x2_t)largest, (float64x2_t)other.largest);
     }
     bool reach(double bound) const {
-      if (!(bound > 0.0)) {
-        return true;
-      }
-      const uint64x2_t reached = vcgeq_u64(vreinterpretq_u64_f64((float64x2_t)largest),
-                                           vdupq_n_u64(std::bit_cast<std::uint64_t>(bound)));
-      return vmaxvq_u32(vreinterpretq_u32_u64(reached)) != 0;
+      return !(bound > 0.0) || vmaxvq_u32(vreinterpretq_u32_u64(reached(bound))) != 0;
     }
     unsigned reached_lanes(double bound) const {
       if (!(bound > 0.0)) {
         return 3u;
       }
-      const uint64x2_t reached = vcgeq_u64(vreinterpretq_u64_f64((float64x2_t)largest),
-                                           vdupq_n_u64(std::bit_cast<std::uint64_t>(bound)));
-      return static_cast<unsigned>((vgetq_lane_u64(reached, 0) & 1u) |
-                                   (vgetq_lane_u64(reached, 1) & 2u));
+      const uint64x2_t lanes = reached(bound);
+      return static_cast<unsigned>((vgetq_lane_u64(lanes, 0) & 1u) |
+                                   (vgetq_lane_u64(lanes, 1) & 2u));
+    }
+    // All ones in each lane whose |d| reaches a positive bound.
+    uint64x2_t reached(double bound) const {
+      return vcgeq_u64(vreinterpretq_u64_f64((float64x2_t)largest),
+                       vdupq_n_u64(std::bit_cast<std::uint64_t>(bound)));
     }
   };
 };
